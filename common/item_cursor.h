@@ -1,0 +1,66 @@
+// Hands out the items of one read or write one by one, element runs element by element. The count of
+// a run is read when the cursor reaches the run, so it may have been filled by the same read.
+// Internal to common/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "failure.h"
+#include "items.h"
+
+namespace dtk::detail {
+
+struct Element {
+  ItemKind kind;
+  char* ptr;
+  std::size_t length;
+};
+
+class ItemCursor {
+ public:
+  ItemCursor(const Item* items, std::size_t n) : items_(items), n_(n) {}
+
+  bool has_next() {
+    while (index_ < n_) {
+      const Item& it = items_[index_];
+      if (!it.is_run) return true;
+      if (count_ < 0) {
+        std::int64_t c = *it.count;
+        if (c > it.capacity) check_capacity(it.what, c, it.capacity);
+        count_ = c < 0 ? 0 : c;
+      }
+      if (element_ < count_) return true;
+      ++index_;
+      element_ = 0;
+      count_ = -1;
+    }
+    return false;
+  }
+
+  // Call only after has_next() returned true.
+  Element next() {
+    const Item& it = items_[index_];
+    Element e{it.kind, static_cast<char*>(it.base), it.length};
+    if (it.is_run) {
+      e.ptr += it.stride * element_;
+      ++element_;
+    } else {
+      ++index_;
+    }
+    ++taken_;
+    return e;
+  }
+
+  std::int64_t taken() const { return taken_; }
+
+ private:
+  const Item* items_;
+  std::size_t n_;
+  std::size_t index_ = 0;
+  std::int64_t element_ = 0;
+  std::int64_t count_ = -1;
+  std::int64_t taken_ = 0;
+};
+
+}  // namespace dtk::detail

@@ -1,0 +1,138 @@
+// Items: what one read fills or one write puts out, in the caller's order. A call reads like its
+// field list:
+//
+//   write_fields(2, kMonthLine, year, month, run(values, n));
+//   read_fields(1, kRunLine, cal_begin, cal_end, nrun, run(lengths, nrun));
+//
+// An item is a 32-bit integer, a single-precision real, a fixed-length text, a literal text (writes
+// only) or an element run. The count of a run is read when the walk reaches the run, so it may be an
+// integer that the same read has just filled. A run never reaches past its table: a count above the
+// table's capacity is a limit failure.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "text.h"
+
+namespace dtk {
+
+enum class ItemKind : std::uint8_t { integer, real, text, literal };
+
+struct Item {
+  ItemKind kind = ItemKind::integer;
+  bool is_run = false;
+  void* base = nullptr;             // first element: std::int32_t*, float* or char*
+  std::size_t length = 0;           // characters of a text or literal
+  std::ptrdiff_t stride = 0;        // bytes from one element of a run to the next
+  const std::int32_t* count = nullptr;  // elements of a run, read when the run is reached
+  std::int64_t capacity = 0;        // elements the run's table holds
+  const char* what = nullptr;       // the quantity a limit failure names
+};
+
+// An element run and its count, as handed to a read or write.
+struct Run {
+  Item item;
+};
+
+inline Item to_item(const std::int32_t& v) {
+  Item it;
+  it.kind = ItemKind::integer;
+  it.base = const_cast<std::int32_t*>(&v);
+  return it;
+}
+inline Item to_item(const float& v) {
+  Item it;
+  it.kind = ItemKind::real;
+  it.base = const_cast<float*>(&v);
+  return it;
+}
+template <std::size_t N>
+Item to_item(const Text<N>& t) {
+  Item it;
+  it.kind = ItemKind::text;
+  it.base = const_cast<char*>(t.data());
+  it.length = N;
+  return it;
+}
+inline Item to_item(std::string_view s) {
+  Item it;
+  it.kind = ItemKind::literal;
+  it.base = const_cast<char*>(s.data());
+  it.length = s.size();
+  return it;
+}
+template <std::size_t N>
+Item to_item(const char (&s)[N]) {
+  return to_item(std::string_view(s, N - 1));
+}
+inline Item to_item(const Run& r) { return r.item; }
+
+namespace detail {
+template <class T>
+constexpr ItemKind kind_of() {
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    return ItemKind::integer;
+  } else {
+    static_assert(std::is_same_v<T, float>, "element runs hold 32-bit integers or single-precision reals");
+    return ItemKind::real;
+  }
+}
+}  // namespace detail
+
+// The first `count` elements of `table` (count read when the walk reaches the run).
+template <class T, std::size_t E>
+Run run(std::span<T, E> table, const std::int32_t& count, const char* what = "Number of values") {
+  Run r;
+  r.item.kind = detail::kind_of<std::remove_const_t<T>>();
+  r.item.is_run = true;
+  r.item.base = const_cast<std::remove_const_t<T>*>(table.data());
+  r.item.stride = sizeof(T);
+  r.item.count = &count;
+  r.item.capacity = static_cast<std::int64_t>(table.size());
+  r.item.what = what;
+  return r;
+}
+template <class T, std::size_t N>
+Run run(std::array<T, N>& table, const std::int32_t& count, const char* what = "Number of values") {
+  return run(std::span<T, N>(table), count, what);
+}
+template <class T, std::size_t N>
+Run run(const std::array<T, N>& table, const std::int32_t& count, const char* what = "Number of values") {
+  return run(std::span<const T, N>(table), count, what);
+}
+template <class T, std::size_t N>
+Run run(T (&table)[N], const std::int32_t& count, const char* what = "Number of values") {
+  return run(std::span<T, N>(table), count, what);
+}
+template <class T>
+Run run(std::vector<T>& table, const std::int32_t& count, const char* what = "Number of values") {
+  return run(std::span<T>(table), count, what);
+}
+template <class T>
+Run run(const std::vector<T>& table, const std::int32_t& count, const char* what = "Number of values") {
+  return run(std::span<const T>(table), count, what);
+}
+
+// A column of a two-dimensional table: `count` elements starting at `first`, `stride` elements
+// apart, of which the table holds `capacity`.
+template <class T>
+Run column(T* first, std::ptrdiff_t stride, const std::int32_t& count, std::int64_t capacity,
+           const char* what = "Number of values") {
+  Run r;
+  r.item.kind = detail::kind_of<std::remove_const_t<T>>();
+  r.item.is_run = true;
+  r.item.base = const_cast<std::remove_const_t<T>*>(first);
+  r.item.stride = stride * static_cast<std::ptrdiff_t>(sizeof(T));
+  r.item.count = &count;
+  r.item.capacity = capacity;
+  r.item.what = what;
+  return r;
+}
+
+}  // namespace dtk

@@ -1,0 +1,321 @@
+#include "number_edit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace dtk {
+
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kPow10Int[] = {1ULL,
+                                       10ULL,
+                                       100ULL,
+                                       1000ULL,
+                                       10000ULL,
+                                       100000ULL,
+                                       1000000ULL,
+                                       10000000ULL,
+                                       100000000ULL,
+                                       1000000000ULL,
+                                       10000000000ULL,
+                                       100000000000ULL,
+                                       1000000000000ULL,
+                                       10000000000000ULL,
+                                       100000000000000ULL,
+                                       1000000000000000ULL,
+                                       10000000000000000ULL,
+                                       100000000000000000ULL,
+                                       1000000000000000000ULL};
+
+// Writes the decimal digits of v backwards ending at `end`; returns the first digit.
+char* digits_backwards(char* end, std::uint64_t v) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+int digit_count(std::uint64_t v) {
+  int n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+void stars(std::string& out, int width) { out.append(static_cast<std::size_t>(width), '*'); }
+
+}  // namespace
+
+void put_integer(std::string& out, std::int32_t value, int width) {
+  char buf[16];
+  char* end = buf + sizeof buf;
+  std::int64_t v = value;
+  char* first = digits_backwards(end, static_cast<std::uint64_t>(v < 0 ? -v : v));
+  if (v < 0) *--first = '-';
+  int len = static_cast<int>(end - first);
+  if (len > width) {
+    stars(out, width);
+    return;
+  }
+  out.append(static_cast<std::size_t>(width - len), ' ');
+  out.append(first, static_cast<std::size_t>(len));
+}
+
+void put_integer_digits(std::string& out, std::int32_t value) {
+  char buf[16];
+  char* end = buf + sizeof buf;
+  std::int64_t v = value;
+  char* first = digits_backwards(end, static_cast<std::uint64_t>(v < 0 ? -v : v));
+  if (v < 0) *--first = '-';
+  out.append(first, static_cast<std::size_t>(end - first));
+}
+
+// Fw.d: the exact binary value of the real, rounded half away from zero to d decimals.
+//
+// A binary32 value has a 24-bit significand and 10^d = 2^d * 5^d with 5^d below 2^28 for d <= 12,
+// so |x| * 10^d is exact in binary64. Its integer part and fraction are then exact too, and the
+// rounding is an integer decision on exact values: no decimal expansion is printed and no tie is
+// misjudged.
+void put_real(std::string& out, float value, int width, int decimals) {
+  if (decimals < 0 || decimals > 12) throw std::logic_error("F field with more than 12 decimals");
+  if (std::isnan(value) || std::isinf(value)) {
+    const char* text = std::isnan(value) ? (std::signbit(value) ? "-NaN" : "NaN") : (std::signbit(value) ? "-Inf" : "Inf");
+    int len = static_cast<int>(std::char_traits<char>::length(text));
+    if (len > width) {
+      stars(out, width);
+      return;
+    }
+    out.append(text);
+    out.append(static_cast<std::size_t>(width - len), ' ');
+    return;
+  }
+  const double scaled = std::fabs(static_cast<double>(value)) * kPow10[decimals];
+  if (scaled >= 1e18) {  // wider than any field
+    stars(out, width);
+    return;
+  }
+  const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);  // exact
+  std::uint64_t rounded;
+  const int ndigits = digit_count(whole);
+  if (ndigits > 9) {
+    // A real shows at most nine significant digits; the rest of the field is zeros.
+    const std::uint64_t unit = kPow10Int[ndigits - 9];
+    const std::uint64_t rem = whole % unit;
+    rounded = (whole / unit + (rem >= unit / 2 ? 1 : 0)) * unit;
+  } else {
+    rounded = whole + (fraction >= 0.5 ? 1 : 0);
+  }
+  const int w = width;
+  const int d = decimals;
+  if (rounded == 0) {
+    // Zero is written without a sign, whatever the sign of the value.
+    if (w >= d + 2) {
+      out.append(static_cast<std::size_t>(w - d - 2), ' ');
+      out += '0';
+    } else if (w < d + 1) {
+      stars(out, w);
+      return;
+    }
+    out += '.';
+    out.append(static_cast<std::size_t>(d), '0');
+    return;
+  }
+  const std::uint64_t int_part = rounded / kPow10Int[d];
+  const std::uint64_t frac_part = rounded % kPow10Int[d];
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < d; ++i) *--p = static_cast<char>('0' + (frac_part / kPow10Int[i]) % 10);
+  *--p = '.';
+  if (int_part != 0) p = digits_backwards(p, int_part);
+  const bool negative = std::signbit(value);
+  int len = static_cast<int>(end - p) + (negative ? 1 : 0);
+  // A "0" before the point only when the field has a free column for it.
+  const bool lead_zero = int_part == 0 && len + 1 <= w;
+  if (lead_zero) {
+    *--p = '0';
+    ++len;
+  }
+  if (negative) *--p = '-';
+  if (len > w) {
+    stars(out, w);
+    return;
+  }
+  out.append(static_cast<std::size_t>(w - len), ' ');
+  out.append(p, static_cast<std::size_t>(len));
+}
+
+namespace {
+
+struct Columns {
+  std::string_view line;
+  char operator[](std::size_t i) const { return i < line.size() ? line[i] : ' '; }
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Smallest and largest magnitudes that still round to a finite nonzero single-precision real.
+constexpr double kRealMax = 3.4028235677973366e38;
+constexpr double kRealMin = 1.4012984591045735e-45;
+
+}  // namespace
+
+ParseResult parse_integer(std::string_view line, std::size_t start, std::size_t width, std::int32_t& out) {
+  const Columns col{line};
+  const std::size_t end = start + width;
+  std::size_t i = start;
+  bool negative = false;
+  for (; i < end; ++i) {
+    char c = col[i];
+    if (c == ' ' || c == '+' || c == '0') continue;
+    if (c == '-') {
+      negative = true;
+      continue;
+    }
+    break;
+  }
+  std::uint64_t v = 0;
+  bool too_big = false;
+  for (; i < end; ++i) {
+    char c = col[i];
+    if (c == ' ') continue;
+    if (!is_digit(c)) return {ParseStatus::invalid_character, i};
+    if (v < 100000000000ULL) {
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    } else {
+      too_big = true;
+    }
+  }
+  if (too_big || v > (negative ? 2147483648ULL : 2147483647ULL)) return {ParseStatus::out_of_range, 0};
+  out = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+  return {};
+}
+
+ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out) {
+  const Columns col{line};
+  const std::size_t end = start + width;
+  std::size_t i = start;
+  bool negative = false;
+  for (; i < end; ++i) {
+    char c = col[i];
+    if (c == ' ' || c == '+' || c == '0') continue;
+    if (c == '-') {
+      negative = true;
+      continue;
+    }
+    break;
+  }
+  // "Inf" and "NaN" in any case, with nothing but blanks after them.
+  if (i < end) {
+    char c = lower(col[i]);
+    if (c == 'i' || c == 'n') {
+      const char* word = c == 'i' ? "inf" : "nan";
+      for (int k = 0; k < 3; ++k) {
+        std::size_t j = i + static_cast<std::size_t>(k);
+        if (j >= end || lower(col[j]) != word[k]) return {ParseStatus::invalid_character, (j < end && col[j] != ' ') ? j : i};
+      }
+      for (std::size_t j = i + 3; j < end; ++j) {
+        if (col[j] != ' ') return {ParseStatus::invalid_character, j};
+      }
+      float v = c == 'i' ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+      out = negative ? -v : v;
+      if (c == 'n') out = std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
+      return {};
+    }
+  }
+  // Mantissa: the first ten significant digits are kept; later ones only move the point.
+  std::uint64_t mantissa = 0;
+  int kept = 0;
+  std::int64_t scale = 0;  // value = mantissa * 10^scale
+  bool point = false;
+  bool any_digit = false;
+  bool significant = false;
+  for (; i < end; ++i) {
+    char c = col[i];
+    if (c == ' ') continue;
+    if (is_digit(c)) {
+      any_digit = true;
+      if (!significant && c == '0') {
+        if (point) --scale;
+        continue;
+      }
+      significant = true;
+      if (kept < 10) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        ++kept;
+        if (point) --scale;
+      } else if (!point) {
+        ++scale;
+      }
+      continue;
+    }
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    break;
+  }
+  if (!point) scale -= decimals;
+  // Exponent: E, D or Q in either case (with its own sign), or a bare sign after a digit.
+  std::int64_t exponent = 0;
+  if (i < end) {
+    char c = lower(col[i]);
+    bool has_exponent = false;
+    if (c == 'e' || c == 'd' || c == 'q') {
+      has_exponent = true;
+      ++i;
+      while (i < end && col[i] == ' ') ++i;
+    } else if ((c == '+' || c == '-') && any_digit) {
+      has_exponent = true;
+    }
+    if (!has_exponent) return {ParseStatus::invalid_character, i};
+    bool exp_negative = false;
+    if (i < end && (col[i] == '+' || col[i] == '-')) {
+      exp_negative = col[i] == '-';
+      ++i;
+    }
+    for (; i < end; ++i) {
+      char d = col[i];
+      if (d == ' ') continue;
+      if (!is_digit(d)) return {ParseStatus::invalid_character, i};
+      if (exponent < 100000) exponent = exponent * 10 + (d - '0');
+    }
+    if (exp_negative) exponent = -exponent;
+  }
+  if (mantissa == 0) {
+    out = negative ? -0.0f : 0.0f;
+    return {};
+  }
+  // The decimal value, correctly rounded to double precision, then to single precision.
+  const std::int64_t e10 = scale + exponent;
+  double v;
+  if (e10 >= 0 && e10 <= 22) {
+    v = static_cast<double>(mantissa) * kPow10[e10];
+  } else if (e10 < 0 && e10 >= -22) {
+    v = static_cast<double>(mantissa) / kPow10[-e10];
+  } else if (e10 > 400) {
+    v = std::numeric_limits<double>::infinity();
+  } else if (e10 < -400) {
+    v = 0.0;
+  } else {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llue%lld", static_cast<unsigned long long>(mantissa), static_cast<long long>(e10));
+    v = std::strtod(buf, nullptr);
+  }
+  if (v > kRealMax || v <= kRealMin) return {ParseStatus::out_of_range, 0};
+  float f = static_cast<float>(v);
+  out = negative ? -f : f;
+  return {};
+}
+
+}  // namespace dtk

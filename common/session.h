@@ -1,0 +1,57 @@
+// The state of one run: the unit table and standard output with its held-back line feed. Owned by
+// run_program or RunScope (frame.h); reached by the line layer through current_session().
+// Internal to common/.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+
+namespace dtk::detail {
+
+struct Unit {
+  bool open = false;
+  int fd = -1;
+  bool own_fd = true;        // false for a connected stream (standard input, connect_stream)
+  std::string path;          // the file as opened
+  // Reading: rbuf[rbeg, rend) holds bytes read ahead of the place; `scanned` marks how far the
+  // search for the next LF has got, so a long line is scanned once however often the buffer refills.
+  std::vector<char> rbuf;
+  std::size_t rbeg = 0;
+  std::size_t rend = 0;
+  std::size_t scanned = 0;
+  bool at_eof = false;
+  // Positions: `place` is the offset of the next line to read or write; `fd_pos` is where the
+  // descriptor stands (ahead of the place while read-ahead is buffered).
+  std::int64_t place = 0;
+  std::int64_t fd_pos = 0;
+  // Writing: lines not yet handed to the platform.
+  std::string wbuf;
+  bool written = false;
+  std::int64_t end_of_last_write = 0;
+};
+
+inline constexpr int kMaxUnit = 99;
+
+struct Session {
+  RunStreams streams;
+  std::array<Unit, kMaxUnit + 1> units;
+  bool held_line_feed = false;
+  bool out_is_terminal = false;
+  std::string out;         // standard output not yet handed to the platform
+  std::string line;        // reusable buffer in which writes build their lines
+};
+
+Session& current_session();
+void begin_session(Session* s);
+void end_session();
+
+// Closes every open unit; the first failure is thrown after all are closed.
+void close_all_units();
+// Writes text to standard error (CR LF line ends are the caller's).
+void write_error(std::string_view text);
+
+}  // namespace dtk::detail

@@ -1,0 +1,32 @@
+// The line layer: units, files and the console. Lines are read up to LF (a CR before the LF is not
+// part of the line; a CR elsewhere ends what is read of the line) and written with CR LF. Standard
+// output (unit 6) is carriage-controlled: the first character of each line steers it and is not
+// shown, and the line feed that ends the last line of each write is held back until the next output.
+//
+// Field lists and free format build and take apart lines on top of this; programs use record_io.h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace dtk {
+
+// The next line of `unit` (a file unit or 5), valid until the next operation on the unit; false at
+// the end of the file.
+bool read_line(int unit, std::string_view& line);
+
+// Puts out one line on `unit` (a file unit or 6). `last` tells standard output that the line ends
+// the write, so its line feed is held back.
+void write_line(int unit, std::string_view line, bool last);
+
+// Hands what a write has put out on standard output to the platform.
+void end_write(int unit);
+
+// Connects `unit` to a descriptor the process already has (standard input or output used as a plain
+// file, without carriage control); closing the unit flushes it and leaves the descriptor open.
+void connect_stream(int unit, int fd);
+
+// Puts out a held-back line feed of standard output.
+void release_line_feed();
+
+}  // namespace dtk

@@ -1,0 +1,242 @@
+// Number editing: output and input of I and F fields, case by case, plus a comparison of F output
+// against an exact reference (the full decimal expansion of the real, rounded as text).
+#include "number_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace dtk {
+namespace {
+
+std::string f(float v, int w, int d) {
+  std::string s;
+  put_real(s, v, w, d);
+  return s;
+}
+
+std::string i(std::int32_t v, int w) {
+  std::string s;
+  put_integer(s, v, w);
+  return s;
+}
+
+float neg_nan() { return std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f); }
+
+TEST(RealOutput, EditsExactValueHalfAwayFromZero) {
+  struct Case {
+    float value;
+    int w, d;
+    const char* expected;
+  } cases[] = {
+      {12.345f, 7, 2, "  12.35"},     // held as 12.3450002...
+      {2.675f, 7, 2, "   2.67"},      // held as 2.6749999...
+      {0.125f, 7, 2, "   0.13"},      // exact half: away from zero
+      {-0.125f, 7, 2, "  -0.13"},
+      {-0.004f, 7, 2, "   0.00"},     // rounds to zero: no sign
+      {-0.005f, 7, 2, "   0.00"},     // held as -0.00499999...
+      {-0.0f, 7, 2, "   0.00"},
+      {-99.0f, 7, 2, " -99.00"},
+      {9999.994f, 7, 2, "9999.99"},
+      {9999.995f, 7, 2, "*******"},   // held as 9999.9951...: rounds to 8 characters
+      {-999.995f, 7, 2, "-999.99"},   // held as -999.99499...
+      {-100.0f, 7, 2, "-100.00"},     // fills the field
+      {999.996f, 6, 2, "******"},     // rounds to 1000.00, seven columns
+      {0.3f, 6, 2, "  0.30"},
+      {0.05f, 7, 1, "    0.1"},
+      {0.5f, 3, 2, ".50"},            // no free column for the 0
+      {-0.5f, 4, 2, "-.50"},
+      {-0.5f, 3, 2, "***"},
+      {0.0f, 3, 2, ".00"},
+      {0.0f, 2, 2, "**"},
+      {-123456.789f, 10, 3, "**********"},  // eleven columns needed
+      {3.74652f, 10, 3, "     3.747"},
+      {-999.0f, 10, 2, "   -999.00"},
+      {-999.0f, 10, 3, "  -999.000"},
+      {12.34f, 7, 1, "   12.3"},
+      {-0.05f, 7, 1, "   -0.1"},      // held as -0.0500000007
+      {0.04f, 7, 1, "    0.0"},
+      {1.2345f, 10, 4, "    1.2345"},
+      {1234567.875f, 10, 2, "1234567.88"},
+      {5.0f, 6, 0, "    5."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " F" + std::to_string(c.w) + "." + std::to_string(c.d));
+    EXPECT_EQ(f(c.value, c.w, c.d), c.expected);
+  }
+}
+
+TEST(RealOutput, InfinitiesAndNaNsAreLeftAligned) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(f(-inf, 7, 2), "-Inf   ");
+  EXPECT_EQ(f(inf, 7, 2), "Inf    ");
+  EXPECT_EQ(f(neg_nan(), 7, 2), "-NaN   ");
+  EXPECT_EQ(f(std::numeric_limits<float>::quiet_NaN(), 6, 2), "NaN   ");
+  EXPECT_EQ(f(inf, 2, 2), "**");
+  EXPECT_EQ(f(neg_nan(), 3, 1), "***");
+  // The NaN of an invalid operation carries the sign bit.
+  volatile float zero = 0.0f;
+  EXPECT_EQ(f(zero / zero, 10, 3), "-NaN      ");
+}
+
+TEST(IntegerOutput, RightAlignedOrAsterisks) {
+  EXPECT_EQ(i(10000, 4), "****");
+  EXPECT_EQ(i(-10, 2), "**");
+  EXPECT_EQ(i(-9, 2), "-9");
+  EXPECT_EQ(i(-5, 7), "     -5");
+  EXPECT_EQ(i(0, 2), " 0");
+  EXPECT_EQ(i(4711, 7), "   4711");
+  EXPECT_EQ(i(-2147483647 - 1, 11), "-2147483648");
+  EXPECT_EQ(i(-2147483647 - 1, 10), "**********");
+}
+
+// The exact decimal expansion of a float, rounded half away from zero to d decimals as text.
+std::string reference_f(float v, int w, int d) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.60f", std::fabs(static_cast<double>(v)));  // exact in glibc
+  std::string s(buf);
+  std::size_t point = s.find('.');
+  std::string digits = s.substr(0, point) + s.substr(point + 1, static_cast<std::size_t>(d));
+  bool up = s[point + 1 + static_cast<std::size_t>(d)] >= '5';
+  if (up) {
+    int k = static_cast<int>(digits.size()) - 1;
+    while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
+    if (k < 0) digits.insert(digits.begin(), '1');
+    else ++digits[static_cast<std::size_t>(k)];
+  }
+  std::string int_part = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
+  std::string frac = digits.substr(digits.size() - static_cast<std::size_t>(d));
+  std::size_t nz = int_part.find_first_not_of('0');
+  int_part = nz == std::string::npos ? "" : int_part.substr(nz);
+  bool zero = int_part.empty() && frac.find_first_not_of('0') == std::string::npos;
+  std::string text = (std::signbit(v) && !zero ? "-" : "") + int_part + "." + frac;
+  if (int_part.empty() && static_cast<int>(text.size()) < w) text.insert(text.find('.'), "0");
+  if (static_cast<int>(text.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
+}
+
+TEST(RealOutput, AgreesWithExactReferenceOnRandomValues) {
+  std::mt19937 rng(20261214);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<double> mag(-4.0, 7.0);
+  struct Field {
+    int w, d;
+  } fields[] = {{7, 2}, {6, 2}, {7, 1}, {10, 2}, {10, 3}, {8, 2}, {10, 4}};
+  for (int n = 0; n < 200000; ++n) {
+    float v;
+    if (n % 2 == 0) {
+      v = static_cast<float>(std::pow(10.0, mag(rng))) * ((bits(rng) & 1) ? -1.0f : 1.0f);
+    } else {
+      // Values near a rounding boundary: k/10^d +- a few ulps, and exact halves.
+      int d = 1 + static_cast<int>(bits(rng) % 3);
+      double k = static_cast<double>(bits(rng) % 2000000) / std::pow(10.0, d) + 0.5 / std::pow(10.0, d);
+      v = std::nextafter(static_cast<float>(k), (bits(rng) & 1) ? 1e30f : -1e30f);
+      if (bits(rng) % 4 == 0) v = static_cast<float>(k);
+      if (bits(rng) & 1) v = -v;
+    }
+    const Field& fl = fields[n % 7];
+    // Six integer digits in F10.3 or seven in F10.2 reach the ninth digit: left out.
+    if (std::fabs(v) >= 999999.0f && fl.w == 10 && fl.d >= 2) continue;
+    ASSERT_EQ(f(v, fl.w, fl.d), reference_f(v, fl.w, fl.d)) << std::hexfloat << v << " F" << fl.w << "." << fl.d;
+  }
+}
+
+struct InputCase {
+  const char* field;
+  int d;
+  float expected;
+};
+
+TEST(RealInput, ReadsFieldsByTheFixedWidthRules) {
+  InputCase cases[] = {
+      {"1.5+2", 2, 150.0f},     {"1.5E2", 2, 150.0f},    {"1.5d+2", 2, 150.0f},   {"1.5q2", 2, 150.0f},
+      {"   1234", 2, 12.34f},   {"       ", 2, 0.0f},    {"  123.45", 2, 123.45f}, {"   12345", 2, 123.45f},
+      {"    1.2345", 4, 1.2345f}, {"     12345", 4, 1.2345f}, {"15E1", 2, 1.5f},  {"   12.3", 2, 12.3f},
+      {" 1 2.5 ", 2, 12.5f},   {"-", 2, 0.0f},           {".", 2, 0.0f},          {"+", 2, 0.0f},
+      {"  -99.00", 2, -99.0f}, {"1.5-2", 2, 0.015f},    {"12345678901234", 0, 12345678900000.0f},
+      {"0.000012345", 0, 0.000012345f}, {"3.4028234e38", 0, 3.4028234e38f},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    float v = -7.0f;
+    ParseResult r = parse_real(c.field, 0, std::strlen(c.field), c.d, v);
+    ASSERT_EQ(r.status, ParseStatus::ok);
+    EXPECT_EQ(v, c.expected);
+  }
+}
+
+TEST(RealInput, InfinitiesAndNaNsReadBack) {
+  float v = 0;
+  ASSERT_EQ(parse_real("  Inf  ", 0, 7, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isinf(v) && v > 0);
+  ASSERT_EQ(parse_real("-INF", 0, 4, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isinf(v) && v < 0);
+  ASSERT_EQ(parse_real("-NaN   ", 0, 7, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isnan(v) && std::signbit(v));
+  EXPECT_EQ(f(v, 7, 2), "-NaN   ");
+  ASSERT_EQ(parse_real("nan", 0, 3, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isnan(v) && !std::signbit(v));
+}
+
+TEST(RealInput, MalformedFieldsNameTheFaultyCharacter) {
+  struct Case {
+    const char* field;
+    std::size_t bad;
+  } cases[] = {
+      {"  1,5  ", 3}, {"1\t5", 1}, {"Infinity", 3}, {"12a", 2}, {"1.2.3", 3}, {"abc", 0}, {"1E5x", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    float v = 0;
+    ParseResult r = parse_real(c.field, 0, std::strlen(c.field), 2, v);
+    EXPECT_EQ(r.status, ParseStatus::invalid_character);
+    EXPECT_EQ(r.bad, c.bad);
+  }
+}
+
+TEST(RealInput, RangeIsThatOfSinglePrecision) {
+  float v = 0;
+  EXPECT_EQ(parse_real("1e39", 0, 4, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("-1e39", 0, 5, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("1e-46", 0, 5, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("1.4012984591045735e-45", 0, 22, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("1.5e-45", 0, 7, 0, v).status, ParseStatus::ok);
+  EXPECT_EQ(parse_real("3.40282356e38", 0, 13, 0, v).status, ParseStatus::ok);
+  EXPECT_EQ(parse_real("3.40282357e38", 0, 13, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("0e999", 0, 5, 0, v).status, ParseStatus::ok);
+}
+
+TEST(IntegerInput, ReadsSignsDigitsAndBlanks) {
+  struct Case {
+    const char* field;
+    std::int32_t expected;
+  } cases[] = {{"  1 2", 12}, {"- 12", -12}, {"     ", 0}, {"-", 0}, {"000", 0}, {"+17", 17},
+               {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"  1961", 1961}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::int32_t v = -1;
+    ASSERT_EQ(parse_integer(c.field, 0, std::strlen(c.field), v).status, ParseStatus::ok);
+    EXPECT_EQ(v, c.expected);
+  }
+  std::int32_t v = 0;
+  EXPECT_EQ(parse_integer("12-", 0, 3, v).status, ParseStatus::invalid_character);
+  EXPECT_EQ(parse_integer("12-", 0, 3, v).bad, 2u);
+  EXPECT_EQ(parse_integer("3.0", 0, 3, v).bad, 1u);
+  EXPECT_EQ(parse_integer("1\t2", 0, 3, v).bad, 1u);
+  EXPECT_EQ(parse_integer("9999999999", 0, 10, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_integer("2147483648", 0, 10, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_integer("99999999999999999999999", 0, 23, v).status, ParseStatus::out_of_range);
+  // Columns beyond the end of the line read as blanks.
+  EXPECT_EQ(parse_integer("12", 0, 6, v).status, ParseStatus::ok);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(parse_integer("12", 6, 6, v).status, ParseStatus::ok);
+  EXPECT_EQ(v, 0);
+}
+
+}  // namespace
+}  // namespace dtk

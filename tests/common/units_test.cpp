@@ -1,0 +1,185 @@
+// The line layer: opening existing files by name, line ends on reading and writing, the cut at
+// close, standard output's carriage control and the held-back line feed, the file-name prompt.
+#include "units.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "record_io.h"
+#include "scratch.h"
+
+namespace dtk {
+namespace {
+
+using testing::file_exists;
+using testing::get_file;
+using testing::put_file;
+using testing::scoped_output;
+using testing::ScratchFolder;
+
+class Files : public ::testing::Test {
+ protected:
+  std::vector<std::string> lines_of(const std::string& content) {
+    put_file("in.txt", content);
+    std::vector<std::string> lines;
+    scoped_output([&] {
+      open_existing(1, "in.txt");
+      std::string_view l;
+      while (read_line(1, l)) lines.emplace_back(l);
+    });
+    return lines;
+  }
+  ScratchFolder folder_;
+};
+
+TEST_F(Files, LineEndsOnReading) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(lines_of("ab\r\ncd"), (V{"ab", "cd"}));
+  EXPECT_EQ(lines_of("ab\rxy\ncd"), (V{"ab", "cd"}));
+  EXPECT_EQ(lines_of("ab\n"), (V{"ab"}));
+  EXPECT_EQ(lines_of("ab\r\n\r\n"), (V{"ab", ""}));
+  EXPECT_EQ(lines_of(""), V{});
+  EXPECT_EQ(lines_of("a\tb\fc\x1a\r\n"), (V{"a\tb\fc\x1a"}));
+}
+
+TEST_F(Files, LongLinesCrossTheBuffer) {
+  std::string a(70006, 'a'), b(3000000, 'b');
+  auto lines = lines_of(a + "\r\n" + b + "\r\nc");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], a);
+  EXPECT_EQ(lines[1], b);
+  EXPECT_EQ(lines[2], "c");
+  put_file("out.txt", "");
+  scoped_output([&] {
+    open_existing(2, "out.txt");
+    write_line(2, b, true);
+    write_line(2, a, true);
+  });
+  EXPECT_EQ(get_file("out.txt"), b + "\r\n" + a + "\r\n");
+}
+
+TEST_F(Files, WritingCutsTheOldTailAtClose) {
+  put_file("f.txt", "1\r\n2\r\n3\r\n4\r\n5\r\n");
+  scoped_output([&] {
+    open_existing(1, "f.txt");
+    write_fields(1, FieldList("(A)"), "one");
+    write_fields(1, FieldList("(A)"), "two");
+    close_unit(1);
+  });
+  EXPECT_EQ(get_file("f.txt"), "one\r\ntwo\r\n");
+
+  put_file("g.txt", "keep\r\nme");
+  scoped_output([&] {
+    open_existing(1, "g.txt");
+    close_unit(1);
+    open_existing(1, "g.txt");
+    std::string_view l;
+    ASSERT_TRUE(read_line(1, l));
+    close_unit(1);
+  });
+  EXPECT_EQ(get_file("g.txt"), "keep\r\nme");
+
+  put_file("h.txt", "old old old");
+  scoped_output([&] {
+    open_existing(1, "h.txt");
+    write_fields(1, FieldList("(1X)"));
+  });  // closed by the end of the run
+  EXPECT_EQ(get_file("h.txt"), "\r\n");
+}
+
+TEST_F(Files, NamesMatchWithoutRegardToCaseAndTrailingBlanks) {
+  put_file("MS.spi", "x\r\n");
+  put_file("ti3.ser", "y\r\n");
+  std::string first, second;
+  scoped_output([&] {
+    std::string_view l;
+    open_existing(3, "ms.SPI");
+    ASSERT_TRUE(read_line(3, l));
+    first = l;
+    open_existing(1, Text<12>("ti3.ser"));
+    ASSERT_TRUE(read_line(1, l));
+    second = l;
+  });
+  EXPECT_EQ(first, "x");
+  EXPECT_EQ(second, "y");
+}
+
+TEST_F(Files, MissingFileFailsAndCreatesNothing) {
+  try {
+    scoped_output([] { open_existing(10, "tab_char.txt"); });
+    FAIL() << "no failure";
+  } catch (const RunFailure& e) {
+    EXPECT_EQ(e.failure().kind, FailureKind::missing_file);
+    EXPECT_EQ(e.failure().unit, 10);
+  }
+  EXPECT_FALSE(file_exists("tab_char.txt"));
+}
+
+TEST_F(Files, ReadOnlyFileOpensForReadingAndRefusesWrites) {
+  put_file("ro.txt", "a\r\n");
+  ASSERT_EQ(chmod("ro.txt", 0444), 0);
+  if (access("ro.txt", W_OK) == 0) GTEST_SKIP() << "running as a user that writes read-only files";
+  try {
+    scoped_output([] {
+      open_existing(1, "ro.txt");
+      std::string_view l;
+      ASSERT_TRUE(read_line(1, l));
+      write_fields(1, FieldList("(A)"), "b");
+      close_unit(1);
+    });
+    FAIL() << "no failure";
+  } catch (const RunFailure& e) {
+    EXPECT_EQ(e.failure().kind, FailureKind::system);
+    EXPECT_EQ(e.failure().operation, "write");
+  }
+  EXPECT_EQ(get_file("ro.txt"), "a\r\n");
+}
+
+TEST_F(Files, FileNamePromptAsksWhileTheAnswerIsBlank) {
+  put_file(" lead.txt", "x\r\n");
+  std::string out = scoped_output([] { open_existing(1, Text<15>()); }, "\r\n   \r\n lead.txt  \r\n");
+  EXPECT_EQ(out,
+            "Please enter file name\r\n UNIT 1:Please enter file name\r\n UNIT 1:Please enter file name\r\n UNIT 1:");
+  try {
+    scoped_output([] { open_existing(2, "   "); }, "");
+    FAIL() << "no failure";
+  } catch (const RunFailure& e) {
+    EXPECT_EQ(e.failure().kind, FailureKind::end_of_file);
+    EXPECT_EQ(e.failure().unit, 5);
+  }
+}
+
+TEST_F(Files, ConsoleCarriageControlAndHeldBackLineFeed) {
+  // A question (A,/), its answer read, the next question: the empty line shows below the answer.
+  std::string out = scoped_output([] {
+    write_fields(kStdout, FieldList("(A,/)"), " Number of locations?");
+    std::int32_t n = 0;
+    read_free(kStdin, n);
+    write_fields(kStdout, FieldList("(A,I2,A)"), "    Specify ", 1, ". run length:");
+    write_fields(kStdout, FieldList("(A,I2,A)"), "    Specify ", 12, ". run length:");
+  }, "3\r\n");
+  EXPECT_EQ(out, "Number of locations?\r\n\r\n   Specify  1. run length:\r\n   Specify 12. run length:\r\n");
+
+  out = scoped_output([] { write_fields(kStdout, FieldList("(///,A,//)"), " INPUT file: TempMonthly.ser"); });
+  EXPECT_EQ(out, "\r\n\r\n\r\nINPUT file: TempMonthly.ser\r\n\r\n\r\n");
+
+  out = scoped_output([] {
+    write_fields(kStdout, FieldList("(A)"), " first");
+    write_fields(kStdout, FieldList("(A)"), "0second");
+    write_fields(kStdout, FieldList("(A)"), "1third");
+    write_fields(kStdout, FieldList("(A)"), "+over");
+  });
+  EXPECT_EQ(out, "first\r\n\r\nsecond\r\n\fthird\rover\r\n");
+
+  out = scoped_output([] {
+    write_fields(kStdout, FieldList("(A)"), "0top");
+    write_fields(kStdout, FieldList("(A)"), "1page");
+  });
+  EXPECT_EQ(out, "\r\ntop\r\n\fpage\r\n");
+}
+
+}  // namespace
+}  // namespace dtk

@@ -1,0 +1,224 @@
+#include "program_test.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace dtk::testing {
+
+namespace fs = std::filesystem;
+
+const std::string kPause = "Program Completed\r\nPress Enter to Continue.\r\n";
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view l : lines) {
+    s.append(l);
+    s.append("\r\n");
+  }
+  return s;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) {
+    s.append(l);
+    s.append("\r\n");
+  }
+  return s;
+}
+
+std::string program_path(const std::string& name) { return std::string(DTK_PROGRAM_DIR) + "/" + name; }
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_all(const fs::path& p, const std::string& content) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = read_all(it->path());
+  }
+  return files;
+}
+
+// Shows a stretch of bytes with CR, LF and tabs made visible.
+std::string visible(const std::string& s, std::size_t from, std::size_t n) {
+  std::string v;
+  for (std::size_t i = from; i < s.size() && i < from + n; ++i) {
+    char c = s[i];
+    if (c == '\r') v += "\\r";
+    else if (c == '\n') v += "\\n";
+    else if (c == '\t') v += "\\t";
+    else if (static_cast<unsigned char>(c) < 32) v += "\\x" + std::to_string(static_cast<unsigned char>(c));
+    else v += c;
+  }
+  return v;
+}
+
+}  // namespace
+
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t i = 0;
+  while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+  std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
+  std::size_t from = i > 40 ? i - 40 : 0;
+  return ::testing::AssertionFailure() << "first difference at byte " << i << " (line " << line << "), sizes "
+                                       << actual.size() << " and " << expected.size() << "\n  actual:   \""
+                                       << visible(actual, from, 100) << "\"\n  expected: \""
+                                       << visible(expected, from, 100) << "\"";
+}
+
+void RunResult::expect_files(const std::map<std::string, std::string>& changed) const {
+  for (const auto& [name, content] : changed) {
+    auto it = after.find(name);
+    if (it == after.end()) {
+      ADD_FAILURE() << "file " << name << " is missing after the run";
+      continue;
+    }
+    EXPECT_TRUE(same_bytes(it->second, content)) << "file " << name;
+  }
+  for (const auto& [name, content] : after) {
+    if (changed.count(name)) continue;
+    auto it = before.find(name);
+    if (it == before.end()) {
+      ADD_FAILURE() << "file " << name << " appeared during the run";
+      continue;
+    }
+    EXPECT_TRUE(same_bytes(content, it->second)) << "file " << name << " changed";
+  }
+  for (const auto& [name, content] : before) {
+    if (!after.count(name)) ADD_FAILURE() << "file " << name << " vanished during the run";
+  }
+}
+
+const std::string& RunResult::file(const std::string& name) const {
+  static const std::string none;
+  auto it = after.find(name);
+  if (it == after.end()) {
+    ADD_FAILURE() << "file " << name << " is missing after the run";
+    return none;
+  }
+  return it->second;
+}
+
+ProgramCase::ProgramCase(std::string program) : program_(std::move(program)) {}
+
+ProgramCase& ProgramCase::file(const std::string& name, std::string content) {
+  files_.emplace_back(name, std::move(content));
+  return *this;
+}
+ProgramCase& ProgramCase::executable(const std::string& name, const std::string& source) {
+  executables_.emplace_back(name, source);
+  return *this;
+}
+ProgramCase& ProgramCase::folder(const std::string& name) {
+  folders_.push_back(name);
+  return *this;
+}
+ProgramCase& ProgramCase::stdin_text(std::string text) {
+  stdin_ = std::move(text);
+  return *this;
+}
+ProgramCase& ProgramCase::args(std::vector<std::string> args) {
+  args_ = std::move(args);
+  return *this;
+}
+ProgramCase& ProgramCase::working_folder(const std::string& sub) {
+  sub_ = sub;
+  return *this;
+}
+
+RunResult ProgramCase::run(int timeout_seconds) const {
+  RunResult r;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/dtk-case-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return r;
+  }
+  const fs::path root(buf.data());
+  const fs::path work = root / "case";
+  fs::create_directories(work);
+  for (const auto& f : folders_) fs::create_directories(work / f);
+  for (const auto& [name, content] : files_) write_all(work / name, content);
+  for (const auto& [name, source] : executables_) {
+    fs::create_directories((work / name).parent_path());
+    fs::copy_file(source, work / name, fs::copy_options::overwrite_existing);
+    fs::permissions(work / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  }
+  r.before = snapshot(work);
+  write_all(root / "stdin", stdin_);
+
+  const std::string exe = program_path(program_);
+  const fs::path cwd = sub_.empty() ? work : work / sub_;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open((root / "stdin").c_str(), O_RDONLY);
+    int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << program_ << " did not end within " << timeout_seconds << " seconds";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) {
+    r.exit_code = WEXITSTATUS(status);
+  } else {
+    ADD_FAILURE() << program_ << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+  }
+  if (r.exit_code == 127) ADD_FAILURE() << "could not start " << exe;
+  r.out = read_all(root / "stdout");
+  r.err = read_all(root / "stderr");
+  r.after = snapshot(work);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return r;
+}
+
+}  // namespace dtk::testing
