@@ -1,0 +1,32 @@
+#include "drought_files.h"
+
+#include "record_io.h"
+
+namespace dtk::drought {
+
+namespace {
+const FieldList kRiskLine("(3I6,F6.2)");
+const FieldList kSkip("(4X)");
+}  // namespace
+
+void read_risk_parameters(int unit, RiskParameters& p, bool with_probability) {
+  if (with_probability) {
+    read_fields(unit, kRiskLine, p.locations, p.first_year, p.last_year, p.probability);
+  } else {
+    read_fields(unit, kRiskLine, p.locations, p.first_year, p.last_year);
+  }
+}
+
+void write_risk_parameters(int unit, const RiskParameters& p) {
+  write_fields(unit, kRiskLine, p.locations, p.first_year, p.last_year, p.probability);
+}
+
+void pass_flag_head(int unit, int head_lines) {
+  for (int k = 0; k < head_lines; ++k) read_fields(unit, kSkip);
+}
+
+void read_flag_line(int unit, std::int32_t& year, std::span<std::int32_t> flags, const std::int32_t& n) {
+  read_free(unit, year, run(flags, n, "Number of locations"));
+}
+
+}  // namespace dtk::drought
