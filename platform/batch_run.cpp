@@ -1,0 +1,582 @@
+#include "batch_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_text.h"
+
+namespace dtk::batch {
+
+namespace {
+
+// ---- console -------------------------------------------------------------------------------
+
+void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// Messages go to standard error; standard output is flushed first so that on a console the
+// message stands after the echo of the line that caused it.
+void complain(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+void complain_errno(std::string_view what, const std::string& name, int err) {
+  complain("batrun: " + std::string(what) + " " + name + ": " + std::strerror(err));
+}
+
+const char* const kNoFile = "The system cannot find the file specified.";
+const char* const kNoPath = "The system cannot find the path specified.";
+const char* const kSyntax = "The syntax of the command is incorrect.";
+
+std::string folder_label() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "?";
+    buf.resize(buf.size() * 2);
+  }
+  std::string cwd(buf.data());
+  if (cwd == "/") return cwd;
+  return cwd.substr(cwd.rfind('/') + 1);
+}
+
+// ---- folders -------------------------------------------------------------------------------
+
+struct Entry {
+  std::string name;
+  bool folder = false;
+  bool file = false;  // a regular file (symbolic links followed)
+};
+
+// The entries of a folder in listing order; empty when it cannot be read.
+std::vector<Entry> list_folder(const std::string& dir) {
+  std::vector<Entry> entries;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return entries;
+  while (const dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    Entry entry{name, false, false};
+    if (stat((dir + "/" + name).c_str(), &st) == 0) {
+      entry.folder = S_ISDIR(st.st_mode);
+      entry.file = S_ISREG(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return listing_order(a.name, b.name); });
+  return entries;
+}
+
+// The entry of `dir` named `name` without regard to case. An entry of exactly that name comes
+// first, so that of two names differing only in case the one written is taken.
+std::optional<Entry> find_entry(const std::string& dir, std::string_view name) {
+  std::optional<Entry> found;
+  for (Entry& e : list_folder(dir)) {
+    if (e.name == name) return e;
+    if (!found && same_name(e.name, name)) found = e;
+  }
+  return found;
+}
+
+enum class Miss { none, bad_path, no_folder, no_entry };
+
+// A path of the batch file brought to a path of this machine: every folder named in it looked
+// up without regard to case; the last part looked up too, and kept as written when missing.
+struct Located {
+  Miss miss = Miss::none;
+  std::string folder;  // the folder that holds the last part, e.g. "./kobrast"
+  std::string name;    // the last part: the name found, or as written
+  std::string shown;   // the folder part as written, with its "\" ("sub\"), for copy's listing
+  bool exists = false;
+  bool is_folder = false;
+  bool is_file = false;
+  std::string path() const { return folder + "/" + name; }
+};
+
+// Walks the folders of `parts` from the current folder; nothing when one is missing.
+std::optional<std::string> walk_folders(const std::vector<std::string>& parts, std::size_t count) {
+  std::string dir = ".";
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& p = parts[i];
+    if (p == "." || p == "..") {
+      dir += "/" + p;
+      continue;
+    }
+    std::optional<Entry> e = find_entry(dir, p);
+    if (!e || !e->folder) return std::nullopt;
+    dir += "/" + e->name;
+  }
+  return dir;
+}
+
+Located locate(std::string_view written) {
+  Located r;
+  PathParts pp = split_path(written);
+  if (pp.rooted || pp.has_slash || pp.parts.empty()) {
+    r.miss = Miss::bad_path;
+    return r;
+  }
+  std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size() - 1);
+  if (!dir) {
+    r.miss = Miss::no_folder;
+    return r;
+  }
+  r.folder = *dir;
+  std::size_t cut = written.rfind('\\');
+  r.shown = cut == std::string_view::npos ? "" : std::string(written.substr(0, cut + 1));
+  const std::string& last = pp.parts.back();
+  if (last == "." || last == "..") {
+    r.name = last;
+    r.exists = r.is_folder = true;
+    return r;
+  }
+  if (std::optional<Entry> e = find_entry(r.folder, last)) {
+    r.name = e->name;
+    r.exists = true;
+    r.is_folder = e->folder;
+    r.is_file = e->file;
+  } else {
+    r.name = last;
+    r.miss = Miss::no_entry;
+  }
+  return r;
+}
+
+void complain_bad_path(std::string_view written) {
+  complain("batrun: only relative paths with \"\\\" between folders are supported: " + std::string(written));
+}
+
+// The regular files of `loc.folder` that the last part of the path takes: all that match it when
+// it holds "*" or "?", else the one file of that name.
+std::vector<std::string> matching_files(const Located& loc, std::string_view written) {
+  std::vector<std::string> names;
+  std::string pattern = split_path(written).parts.back();
+  if (has_wildcard(pattern)) {
+    for (const Entry& e : list_folder(loc.folder)) {
+      if (e.file && wildcard_match(pattern, e.name)) names.push_back(e.name);
+    }
+  } else if (loc.is_file) {
+    names.push_back(loc.name);
+  }
+  return names;
+}
+
+// ---- copy ----------------------------------------------------------------------------------
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Copies the bytes and the permission bits: the program files that the run batch file copies in
+// from "sub" must stay executable.
+bool copy_bytes(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    complain_errno("cannot read", from, errno);
+    return false;
+  }
+  struct stat st {};
+  fstat(in, &st);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    complain_errno("cannot write", to, errno);
+    close(in);
+    return false;
+  }
+  std::vector<char> buf(1 << 16);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      complain_errno("cannot read", from, errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!write_all(out, buf.data(), static_cast<std::size_t>(n))) {
+      complain_errno("cannot write", to, errno);
+      ok = false;
+      break;
+    }
+  }
+  if (ok) (void)fchmod(out, st.st_mode & 07777);
+  if (close(out) != 0 && ok) {
+    complain_errno("cannot write", to, errno);
+    ok = false;
+  }
+  close(in);
+  return ok;
+}
+
+void report_copied(int n) { say("        " + std::to_string(n) + " file(s) copied.\n"); }
+
+void run_copy(const CommandParts& cmd) {
+  if (cmd.words.size() < 2 || cmd.words.size() > 3) {
+    complain(kSyntax);
+    return;
+  }
+  const std::string& src_text = cmd.words[1];
+  Located src = locate(src_text);
+  if (src.miss == Miss::bad_path) {
+    complain_bad_path(src_text);
+    report_copied(0);
+    return;
+  }
+  if (src.miss == Miss::no_folder) {
+    complain(kNoPath);
+    report_copied(0);
+    return;
+  }
+  const bool listing = has_wildcard(split_path(src_text).parts.back());
+  std::vector<std::string> sources = matching_files(src, src_text);
+  if (sources.empty()) {
+    complain(kNoFile);
+    report_copied(0);
+    return;
+  }
+
+  // The destination: a folder (the current one when none is given) or one file.
+  std::string dest_folder = ".";
+  std::optional<std::string> dest_file;
+  if (cmd.words.size() == 3) {
+    const std::string& dest_text = cmd.words[2];
+    if (has_wildcard(dest_text)) {
+      complain("batrun: \"*\" and \"?\" are not supported in the destination of copy: " + dest_text);
+      report_copied(0);
+      return;
+    }
+    Located dest = locate(dest_text);
+    if (dest.miss == Miss::bad_path) {
+      complain_bad_path(dest_text);
+      report_copied(0);
+      return;
+    }
+    if (dest.miss == Miss::no_folder) {
+      complain(kNoPath);
+      report_copied(0);
+      return;
+    }
+    if (dest.is_folder) {
+      dest_folder = dest.path();
+    } else {
+      dest_file = dest.path();
+      if (sources.size() > 1) {
+        complain("batrun: several files cannot be copied into the one file " + dest_text);
+        report_copied(0);
+        return;
+      }
+    }
+  }
+
+  int copied = 0;
+  for (const std::string& name : sources) {
+    if (listing) say(src.shown + name + "\n");
+    const std::string from = src.folder + "/" + name;
+    std::string to;
+    if (dest_file) {
+      to = *dest_file;
+    } else {
+      // A file of that name in any case of letters is replaced under its own name.
+      std::optional<Entry> existing = find_entry(dest_folder, name);
+      if (existing && existing->folder) {
+        complain("batrun: a folder stands in the way of " + name);
+        continue;
+      }
+      to = dest_folder + "/" + (existing ? existing->name : name);
+    }
+    if (same_file(from, to)) {
+      complain("The file cannot be copied onto itself.");
+      continue;
+    }
+    if (copy_bytes(from, to)) ++copied;
+  }
+  report_copied(copied);
+}
+
+// ---- del -----------------------------------------------------------------------------------
+
+void run_del(const CommandParts& cmd) {
+  if (cmd.words.size() < 2) {
+    complain(kSyntax);
+    return;
+  }
+  for (std::size_t i = 1; i < cmd.words.size(); ++i) {
+    const std::string& text = cmd.words[i];
+    Located loc = locate(text);
+    if (loc.miss == Miss::bad_path) {
+      complain_bad_path(text);
+      continue;
+    }
+    if (loc.miss == Miss::no_folder) {
+      complain(kNoPath);
+      continue;
+    }
+    const std::string last = split_path(text).parts.back();
+    // cmd asks before it empties a folder; no batch file of the toolkit does that, so it is
+    // refused rather than asked about in the middle of a run.
+    if (last == "*" || last == "*.*") {
+      complain("batrun: deleting every file of a folder is refused: " + text);
+      continue;
+    }
+    if (!has_wildcard(last) && loc.is_folder) {
+      complain("batrun: del deletes files, not folders: " + text);
+      continue;
+    }
+    std::vector<std::string> names = matching_files(loc, text);
+    if (names.empty()) {
+      complain("Could Not Find " + text);
+      continue;
+    }
+    for (const std::string& name : names) {
+      const std::string path = loc.folder + "/" + name;
+      if (unlink(path.c_str()) != 0) complain_errno("cannot delete", path, errno);
+    }
+  }
+}
+
+// ---- cd ------------------------------------------------------------------------------------
+
+void run_cd(const std::string& target) {
+  if (target.empty()) {
+    std::vector<char> buf(4096);
+    if (getcwd(buf.data(), buf.size()) != nullptr) say(std::string(buf.data()) + "\n");
+    return;
+  }
+  PathParts pp = split_path(target);
+  if (pp.rooted || pp.has_slash) {
+    complain_bad_path(target);
+    return;
+  }
+  std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size());
+  if (!dir) {
+    complain(kNoPath);
+    return;
+  }
+  if (chdir(dir->c_str()) != 0) complain_errno("cannot change to", target, errno);
+}
+
+// ---- programs ------------------------------------------------------------------------------
+
+void complain_unknown(const std::string& name) {
+  complain("'" + name + "' is not recognized as an internal or external command,\noperable program or batch file.");
+}
+
+// Opens the "<" and ">" files in the order written; the last of each kind is the one used.
+// On a failure the message is given, everything opened is closed and false returned.
+bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out_fd) {
+  auto replace = [](int& slot, int fd) {
+    if (slot >= 0) close(slot);
+    slot = fd;
+  };
+  for (const Redirect& r : redirects) {
+    Located loc = locate(r.target);
+    int fd = -1;
+    if (loc.miss == Miss::bad_path) {
+      complain_bad_path(r.target);
+    } else if (loc.miss == Miss::no_folder) {
+      complain(kNoPath);
+    } else if (r.kind == RedirectKind::input) {
+      if (!loc.is_file) {
+        complain(kNoFile);
+      } else if ((fd = open(loc.path().c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+        complain_errno("cannot read", r.target, errno);
+      } else {
+        replace(in_fd, fd);
+        continue;
+      }
+    } else {
+      int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
+      if (loc.is_folder) {
+        complain("Access is denied.");
+      } else if ((fd = open(loc.path().c_str(), flags, 0666)) < 0) {
+        complain_errno("cannot write", r.target, errno);
+      } else {
+        replace(out_fd, fd);
+        continue;
+      }
+    }
+    if (in_fd >= 0) close(in_fd);
+    if (out_fd >= 0) close(out_fd);
+    in_fd = out_fd = -1;
+    return false;
+  }
+  return true;
+}
+
+void run_program(const CommandParts& cmd) {
+  const std::string& name = cmd.words[0];
+  // Only a program file named in the batch file is started, never one found on the PATH.
+  Located prog = locate(name);
+  if (prog.miss != Miss::none || !prog.is_file || has_wildcard(name)) {
+    complain_unknown(name);
+    return;
+  }
+  int in_fd = -1;
+  int out_fd = -1;
+  if (!open_redirects(cmd.redirects, in_fd, out_fd)) return;
+
+  const std::string path = prog.path();
+  std::vector<char*> argv;
+  for (const std::string& w : cmd.words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; it closes unread when the exec succeeds.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    complain_errno("cannot start", name, errno);
+    if (in_fd >= 0) close(in_fd);
+    if (out_fd >= 0) close(out_fd);
+    return;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
+      execv(path.c_str(), argv.data());
+    }
+    int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  int start_error = 0;
+  if (pid < 0) {
+    start_error = errno;
+  } else {
+    close(report[1]);
+    report[1] = -1;
+    ssize_t n;
+    while ((n = read(report[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The program's exit code is not looked at: the batch file goes on whatever it was.
+  }
+  close(report[0]);
+  if (report[1] >= 0) close(report[1]);
+  if (in_fd >= 0) close(in_fd);
+  if (out_fd >= 0) close(out_fd);
+  if (start_error != 0) complain_errno("cannot start", name, start_error);
+}
+
+// "cd.." and "cd\x" need no blank after "cd"; the rest of the word is then the folder.
+std::optional<std::string> glued_cd(const std::string& word) {
+  if (word.size() > 2 && same_name(word.substr(0, 2), "cd") && (word[2] == '.' || word[2] == '\\')) {
+    return word.substr(2);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void run_command(std::string_view line) {
+  CommandParts cmd = split_command(line);
+  if (!cmd.error.empty()) {
+    complain("batrun: " + cmd.error + ": " + std::string(line));
+    return;
+  }
+  if (cmd.words.empty()) {
+    complain(kSyntax);
+    return;
+  }
+  const std::string& verb = cmd.words[0];
+  std::optional<std::string> cd_target = glued_cd(verb);
+  const bool builtin = cd_target || same_name(verb, "cd") || same_name(verb, "copy") || same_name(verb, "del");
+  if (builtin && !cmd.redirects.empty()) {
+    complain("batrun: \"<\" and \">\" are supported for programs only: " + std::string(line));
+    return;
+  }
+  if (cd_target) {
+    if (cmd.words.size() > 1) {
+      complain(kSyntax);
+      return;
+    }
+    run_cd(*cd_target);
+  } else if (same_name(verb, "cd")) {
+    if (cmd.words.size() > 2) {
+      complain(kSyntax);
+      return;
+    }
+    run_cd(cmd.words.size() == 2 ? cmd.words[1] : "");
+  } else if (same_name(verb, "copy")) {
+    run_copy(cmd);
+  } else if (same_name(verb, "del")) {
+    run_del(cmd);
+  } else {
+    run_program(cmd);
+  }
+}
+
+int run_batch_file(std::string_view name) {
+  const std::string written(name);
+  if (written.empty() || written.find_first_of("/\\") != std::string::npos) {
+    complain("batrun: give the name of a batch file of the current folder: " + written);
+    return 1;
+  }
+  std::optional<Entry> entry = find_entry(".", written);
+  if ((!entry || !entry->file) && written.find('.') == std::string::npos) entry = find_entry(".", written + ".bat");
+  if (!entry || !entry->file) {
+    complain("batrun: no batch file " + written + " in this folder");
+    return 1;
+  }
+  std::string text;
+  {
+    std::FILE* f = std::fopen(entry->name.c_str(), "rb");
+    if (f == nullptr) {
+      complain_errno("cannot read the batch file", entry->name, errno);
+      return 1;
+    }
+    char buf[1 << 14];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+      complain("batrun: cannot read the batch file " + entry->name);
+      return 1;
+    }
+  }
+  for (const std::string& raw : split_lines(text)) {
+    std::string_view line = trim(raw);
+    if (line.empty() || line[0] == ':') continue;
+    say("\n" + folder_label() + ">" + std::string(line) + "\n");
+    run_command(line);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace dtk::batch

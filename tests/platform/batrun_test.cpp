@@ -1,0 +1,337 @@
+// batrun run in a fresh folder on the batch files of an installation and on the commands they use,
+// with a probe program (see probe.cpp) in place of Feedix, the calculator and Partix.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "program_test.h"
+
+namespace {
+
+using dtk::testing::crlf;
+using dtk::testing::ProgramCase;
+using dtk::testing::RunResult;
+using dtk::testing::same_bytes;
+
+const std::string kProbe = BATRUN_PROBE;
+
+// The echo that comes before each command: an empty line, the folder, ">" and the command.
+std::string echo(const std::string& folder, const std::string& command) {
+  return "\n" + folder + ">" + command + "\n";
+}
+
+// The run batch file as Vorseld writes it for two locations, calibration 1961 to 1990 and run
+// lengths 1 and 3, run in "kobrast" of an installation.
+TEST(Batrun, RunBatchFileOfAnIndexRun) {
+  const std::string calculator = " Quantor.exe -bc  1961  -ec  1990 1 3  <MS_precip.txt >MS.spi";
+  const std::string column = "      7\r\n1961\t 1\t   12.5\r\n";
+  ProgramCase c("batrun");
+  c.args({"cyclix.bat"})
+      .working_folder("kobrast")
+      .file("kobrast/cyclix.bat", crlf({"copy sub\\*.exe", "copy work\\wor*.ser", "feedix.exe  <enter.txt",
+                                        calculator, "partix.exe  <enter.txt", "feedix.exe  <enter.txt", calculator,
+                                        "partix.exe  <enter.txt", "del wor*.ser", "del *.exe", ":end"}))
+      .file("kobrast/enter.txt", "\r\n")
+      .file("kobrast/ms_precip.txt", column)  // as Feedix writes it; the batch file names it in capitals
+      .file("kobrast/ms.spi", "an older and longer table\r\nof two lines\r\n")
+      .file("kobrast/spi1.ser", "\r\n")
+      .executable("kobrast/sub/feedix.exe", kProbe)
+      .executable("kobrast/sub/Quantor.exe", kProbe)
+      .executable("kobrast/sub/partix.exe", kProbe)
+      .file("kobrast/work/wor1.ser", "group 1\r\n")
+      .file("kobrast/work/wor3.ser", "group 3\r\n")
+      .file("kobrast/work/work.ser", "scratch\r\n")
+      .file("kobrast/work/other.ser", "not a group file\r\n");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  const std::string calc_echo = echo("kobrast", calculator.substr(1));
+  EXPECT_TRUE(same_bytes(r.out, echo("kobrast", "copy sub\\*.exe") +
+                                    "sub\\feedix.exe\nsub\\partix.exe\nsub\\Quantor.exe\n        3 file(s) copied.\n" +
+                                    echo("kobrast", "copy work\\wor*.ser") +
+                                    "work\\wor1.ser\nwork\\wor3.ser\nwork\\work.ser\n        3 file(s) copied.\n" +
+                                    echo("kobrast", "feedix.exe  <enter.txt") + "probe feedix.exe\n" + calc_echo +
+                                    echo("kobrast", "partix.exe  <enter.txt") + "probe partix.exe\n" +
+                                    echo("kobrast", "feedix.exe  <enter.txt") + "probe feedix.exe\n" + calc_echo +
+                                    echo("kobrast", "partix.exe  <enter.txt") + "probe partix.exe\n" +
+                                    echo("kobrast", "del wor*.ser") + echo("kobrast", "del *.exe")));
+  // Every program ran from its copy in the working folder, with the group files and all program
+  // files beside it; the calculator read "ms_precip.txt" and wrote into "ms.spi", not "MS.spi".
+  const std::string files =
+      " files=Quantor.exe,cyclix.bat,enter.txt,feedix.exe,ms.spi,ms_precip.txt,partix.exe,spi1.ser,"
+      "wor1.ser,wor3.ser,work.ser\n";
+  const std::string feed = "kobrast/feedix.exe [feedix.exe] in=\\r\\n" + files;
+  const std::string calc =
+      "kobrast/Quantor.exe [Quantor.exe|-bc|1961|-ec|1990|1|3] in=      7\\r\\n1961\\t 1\\t   12.5\\r\\n" + files;
+  const std::string part = "kobrast/partix.exe [partix.exe] in=\\r\\n" + files;
+  // The group files, "work.ser" and the program files are gone again; "ms.spi" holds only the
+  // last calculator run's output, under its own name.
+  r.expect_files({{"kobrast/probe.log", feed + calc + part + feed + calc + part},
+                  {"kobrast/ms.spi", "probe Quantor.exe\n"}});
+}
+
+// The copy batch file as Vorseld writes it for run lengths 1 and 3, run in "kobrast".
+TEST(Batrun, CopyBatchFileOfAnIndexRun) {
+  ProgramCase c("batrun");
+  c.args({"copycalcselect.bat"})
+      .working_folder("kobrast")
+      .file("kobrast/copycalcselect.bat",
+            crlf({"cd..", "copy kobrast\\spi1.ser    kobramund", "copy kobrast\\spi3.ser    kobramund", ":end"}))
+      .file("kobrast/spi1.ser", "index 1\r\n")
+      .file("kobrast/spi2.ser", "index 2\r\n")
+      .file("kobrast/spi3.ser", "index 3\r\n")
+      .file("kobramund/SPI1.SER", "an older selection\r\n")
+      .file("kobramund/spi12.ser", "kept\r\n");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_TRUE(same_bytes(r.out, echo("kobrast", "cd..") + echo("case", "copy kobrast\\spi1.ser    kobramund") +
+                                    "        1 file(s) copied.\n" +
+                                    echo("case", "copy kobrast\\spi3.ser    kobramund") +
+                                    "        1 file(s) copied.\n"));
+  // A file of the same name in other letters is replaced under its own name.
+  r.expect_files({{"kobramund/SPI1.SER", "index 1\r\n"}, {"kobramund/spi3.ser", "index 3\r\n"}});
+}
+
+// Folders and files are found without regard to case; the destination is a folder or a file.
+TEST(Batrun, CopyForms) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"copy DATA\\Series.TXT", "copy data\\series.txt out\\renamed.txt",
+                           "copy data\\series.txt OUT\\KEEP.txt", "copy Data\\?eries.* OUT\\", "copy .\\series.txt",
+                           "copy data\\sub\\..\\series.txt out\\via.txt"}))
+      .file("data/series.txt", "series\r\n")
+      .file("data/sub/x", "")
+      .file("out/keep.txt", "older, longer content\r\n")
+      .file("out/SERIES.txt", "older\r\n");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "The file cannot be copied onto itself.\n"));
+  const std::string one = "        1 file(s) copied.\n";
+  EXPECT_TRUE(same_bytes(r.out, echo("case", "copy DATA\\Series.TXT") + one +
+                                    echo("case", "copy data\\series.txt out\\renamed.txt") + one +
+                                    echo("case", "copy data\\series.txt OUT\\KEEP.txt") + one +
+                                    echo("case", "copy Data\\?eries.* OUT\\") + "Data\\series.txt\n" + one +
+                                    echo("case", "copy .\\series.txt") + "        0 file(s) copied.\n" +
+                                    echo("case", "copy data\\sub\\..\\series.txt out\\via.txt") + one));
+  r.expect_files({{"series.txt", "series\r\n"},
+                  {"out/renamed.txt", "series\r\n"},
+                  {"out/keep.txt", "series\r\n"},
+                  {"out/SERIES.txt", "series\r\n"},
+                  {"out/via.txt", "series\r\n"}});
+}
+
+TEST(Batrun, CopyThatCannotBeDone) {
+  struct Case {
+    const char* line;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"copy work\\none*.ser", "The system cannot find the file specified.\n"},
+      {"copy work\\none.ser .", "The system cannot find the file specified.\n"},
+      {"copy work", "The system cannot find the file specified.\n"},  // a folder is no file to copy
+      {"copy nowhere\\wor1.ser", "The system cannot find the path specified.\n"},
+      {"copy work\\wor1.ser nowhere\\x.ser", "The system cannot find the path specified.\n"},
+      {"copy work\\wor*.ser one.ser", "batrun: several files cannot be copied into the one file one.ser\n"},
+      {"copy work\\wor1.ser *.bak", "batrun: \"*\" and \"?\" are not supported in the destination of copy: *.bak\n"},
+      {"copy \\work\\wor1.ser", "batrun: only relative paths with \"\\\" between folders are supported: \\work\\wor1.ser\n"},
+      {"copy work/wor1.ser", "batrun: only relative paths with \"\\\" between folders are supported: work/wor1.ser\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    ProgramCase c("batrun");
+    c.args({"t.bat"}).file("t.bat", crlf({k.line})).file("work/wor1.ser", "1").file("work/wor2.ser", "2");
+    RunResult r = c.run();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(same_bytes(r.err, k.err));
+    EXPECT_TRUE(same_bytes(r.out, echo("case", k.line) + "        0 file(s) copied.\n"));
+    r.expect_files({});
+  }
+  ProgramCase c("batrun");
+  c.args({"t.bat"}).file("t.bat", crlf({"copy a", "copy a b c", "copy"}));
+  RunResult r = c.run();
+  EXPECT_TRUE(same_bytes(r.err, "The system cannot find the file specified.\n"
+                                "The syntax of the command is incorrect.\n"
+                                "The syntax of the command is incorrect.\n"));
+}
+
+TEST(Batrun, CopyKeepsProgramFilesExecutable) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"copy sub\\Prog.exe", "copy sub\\prog.exe again.exe", "again.exe one"}))
+      .executable("sub/Prog.exe", kProbe);
+  RunResult r = c.run();
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_EQ(r.file("probe.log"), "case/again.exe [again.exe|one] in= files=Prog.exe,again.exe,t.bat\n");
+}
+
+TEST(Batrun, DelForms) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"del WOR*.SER", "del A.TMP b.tmp", "del sub\\x?.dat", "del *.none", "del sub", "del *",
+                           "del nowhere\\a.tmp", "del"}))
+      .file("wor1.ser", "")
+      .file("work.ser", "")
+      .file("spi1.ser", "")
+      .file("a.tmp", "")
+      .file("b.tmp", "")
+      .file("sub/x1.dat", "")
+      .file("sub/x12.dat", "");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "Could Not Find *.none\n"
+                                "batrun: del deletes files, not folders: sub\n"
+                                "batrun: deleting every file of a folder is refused: *\n"
+                                "The system cannot find the path specified.\n"
+                                "The syntax of the command is incorrect.\n"));
+  r.after.erase("t.bat");
+  std::map<std::string, std::string> left{{"spi1.ser", ""}, {"sub/x12.dat", ""}};
+  EXPECT_EQ(r.after, left);
+}
+
+TEST(Batrun, ChangeFolder) {
+  ProgramCase c("batrun");
+  c.args({"T.BAT"})
+      .folder("one/Two/three")
+      .file("t.bat", crlf({"cd ONE", "cd two\\THREE", "cd..", "cd ..\\..", "cd nowhere", "cd one two", "cd.. x",
+                           "cd one > x.txt"}));
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.out, echo("case", "cd ONE") + echo("one", "cd two\\THREE") + echo("three", "cd..") +
+                                    echo("Two", "cd ..\\..") + echo("case", "cd nowhere") +
+                                    echo("case", "cd one two") + echo("case", "cd.. x") +
+                                    echo("case", "cd one > x.txt")));
+  EXPECT_TRUE(same_bytes(r.err, "The system cannot find the path specified.\n"
+                                "The syntax of the command is incorrect.\n"
+                                "The syntax of the command is incorrect.\n"
+                                "batrun: \"<\" and \">\" are supported for programs only: cd one > x.txt\n"));
+  r.expect_files({});
+}
+
+TEST(Batrun, ProgramArgumentsAndRedirections) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .stdin_text("typed\n")
+      .executable("PROG.EXE", kProbe)
+      .file("t.bat", crlf({"prog.exe\ta  b\t-c", "prog.exe >Out\\RES.txt <IN.TXT x", "prog.exe >>out\\res.txt",
+                           "prog.exe <in.txt <missing.txt >out\\never.txt", "prog.exe >nowhere\\x.txt",
+                           "prog.exe >out", "prog.exe | more"}))
+      .file("in.txt", "from file\r\n")
+      .file("OUT/res.txt", "older content that is longer\r\n");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  // Without "<" the program reads batrun's own standard input; without ">" it writes to batrun's
+  // standard output, after the echo of its line.
+  EXPECT_TRUE(same_bytes(r.out, echo("case", "prog.exe\ta  b\t-c") + "probe prog.exe\n" +
+                                    echo("case", "prog.exe >Out\\RES.txt <IN.TXT x") +
+                                    echo("case", "prog.exe >>out\\res.txt") +
+                                    echo("case", "prog.exe <in.txt <missing.txt >out\\never.txt") +
+                                    echo("case", "prog.exe >nowhere\\x.txt") + echo("case", "prog.exe >out") +
+                                    echo("case", "prog.exe | more")));
+  EXPECT_TRUE(same_bytes(r.err, "The system cannot find the file specified.\n"
+                                "The system cannot find the path specified.\n"
+                                "Access is denied.\n"
+                                "batrun: pipes and \"&\" are not supported: prog.exe | more\n"));
+  const std::string files = " files=PROG.EXE,in.txt,t.bat\n";
+  r.expect_files({{"probe.log", "case/PROG.EXE [prog.exe|a|b|-c] in=typed\\n" + files +
+                                    "case/PROG.EXE [prog.exe|x] in=from file\\r\\n" + files +
+                                    "case/PROG.EXE [prog.exe] in=" + files},
+                  {"OUT/res.txt", "probe prog.exe\nprobe prog.exe\n"}});
+}
+
+TEST(Batrun, FailingProgramDoesNotStopTheRun) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .executable("feedix.exe", kProbe)
+      .file("t.bat", crlf({"feedix.exe --fail", "feedix.exe next", "del feedix.exe"}));
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_TRUE(same_bytes(r.out, echo("case", "feedix.exe --fail") + "probe feedix.exe\n" +
+                                    echo("case", "feedix.exe next") + "probe feedix.exe\n" +
+                                    echo("case", "del feedix.exe")));
+  EXPECT_EQ(r.file("probe.log"), "case/feedix.exe [feedix.exe|--fail] in= files=feedix.exe,t.bat\n"
+                                 "case/feedix.exe [feedix.exe|next] in= files=feedix.exe,t.bat\n");
+}
+
+TEST(Batrun, UnknownOrUnstartableProgram) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"quantor.exe <in.txt >MS.spi", "feedix", "sub", "plain.exe", "*.exe", "prog.exe"}))
+      .file("in.txt", "")
+      .file("plain.exe", "not a program\n")
+      .folder("sub")
+      .executable("prog.exe", kProbe);
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string unknown = "' is not recognized as an internal or external command,\noperable program or batch file.\n";
+  EXPECT_TRUE(same_bytes(r.err, "'quantor.exe" + unknown + "'feedix" + unknown + "'sub" + unknown +
+                                    "batrun: cannot start plain.exe: Permission denied\n" + "'*.exe" + unknown));
+  // No redirection file is made for a program that is not there; the run goes on to the end.
+  r.expect_files({{"probe.log", "case/prog.exe [prog.exe] in= files=in.txt,plain.exe,prog.exe,t.bat\n"}});
+}
+
+// A program name is looked up in the current folder only, even when the PATH holds a program of
+// that name.
+TEST(Batrun, ProgramNeverTakenFromPath) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("batrun-path-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(kProbe, dir / "ghost.exe", fs::copy_options::overwrite_existing);
+  fs::permissions(dir / "ghost.exe", fs::perms::owner_all);
+  const char* old = std::getenv("PATH");
+  const std::string saved = old ? old : "";
+  setenv("PATH", (dir.string() + ":" + saved).c_str(), 1);
+
+  ProgramCase c("batrun");
+  c.args({"t.bat"}).file("t.bat", crlf({"ghost.exe", "ls", "true"}));
+  RunResult r = c.run();
+
+  setenv("PATH", saved.c_str(), 1);
+  const bool ghost_ran = fs::exists(dir / "probe.log");
+  fs::remove_all(dir);
+  EXPECT_FALSE(ghost_ran);
+  const std::string unknown = "' is not recognized as an internal or external command,\noperable program or batch file.\n";
+  EXPECT_TRUE(same_bytes(r.err, "'ghost.exe" + unknown + "'ls" + unknown + "'true" + unknown));
+  r.expect_files({});
+}
+
+TEST(Batrun, BatchFileLines) {
+  // LF line ends, blank and label lines, blanks around commands, a last line without line end.
+  ProgramCase c("batrun");
+  c.args({"Cyclix"})
+      .executable("p.exe", kProbe)
+      .file("CYCLIX.BAT", "\n   \n:start\n  :: a note\n\t p.exe  one \n\nP.EXE two");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.out, echo("case", "p.exe  one") + "probe p.exe\n" + echo("case", "P.EXE two") +
+                                    "probe P.EXE\n"));
+  EXPECT_TRUE(same_bytes(r.err, ""));
+}
+
+TEST(Batrun, MissingBatchFile) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"cyclix.bat"}, 1, "batrun: no batch file cyclix.bat in this folder\n"},
+      {{"copycalcselect"}, 1, "batrun: no batch file copycalcselect in this folder\n"},
+      {{"sub"}, 1, "batrun: no batch file sub in this folder\n"},  // a folder is no batch file
+      {{"sub\\cyclix.bat"}, 1, "batrun: give the name of a batch file of the current folder: sub\\cyclix.bat\n"},
+      {{}, 2, "usage: batrun NAME  (runs the batch file NAME of the current folder)\n"},
+  };
+  for (const Case& k : cases) {
+    ProgramCase c("batrun");
+    c.args(k.args).folder("sub").file("sub/cyclix.bat", crlf({"del *.bat"}));
+    RunResult r = c.run();
+    EXPECT_EQ(r.exit_code, k.code);
+    EXPECT_TRUE(same_bytes(r.out, ""));
+    EXPECT_TRUE(same_bytes(r.err, k.err));
+    r.expect_files({});
+  }
+}
+
+}  // namespace
