@@ -1,4 +1,6 @@
 // Free format: values separated by blanks, tabs, commas or line ends.
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +18,15 @@ namespace {
 using detail::Element;
 using detail::ItemCursor;
 
-bool ends_value(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+// Characters that end a value: blank, tab, comma and "/".
+constexpr auto kEndsValue = [] {
+  std::array<bool, 256> t{};
+  t[static_cast<unsigned char>(' ')] = t[static_cast<unsigned char>('\t')] = true;
+  t[static_cast<unsigned char>(',')] = t[static_cast<unsigned char>('/')] = true;
+  return t;
+}();
+
+bool ends_value(char c) { return kEndsValue[static_cast<unsigned char>(c)]; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
 
 // Converts the value line[start, start + len) into the element.
@@ -70,17 +80,15 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
     if (is_quote(c)) fail_quoted_number(unit);
     if (c == '*') fail_repeat_count(unit, line);
     const std::size_t start = p;
-    std::size_t star = std::string_view::npos;
-    while (p < line.size() && !ends_value(line[p])) {
-      if (line[p] == '*' && star == std::string_view::npos) star = p;
-      ++p;
-    }
+    while (p < line.size() && !ends_value(line[p])) ++p;
     value_since_comma = true;
-    if (star == std::string_view::npos) {
+    const void* star_at = std::memchr(line.data() + start, '*', p - start);
+    if (star_at == nullptr) {
       assign(unit, line, start, p - start, cursor.next());
       continue;
     }
     // r*value: r copies of the value; r*: r null values.
+    const std::size_t star = static_cast<std::size_t>(static_cast<const char*>(star_at) - line.data());
     std::int32_t repeat = 0;
     ParseResult r = parse_integer(line, start, star - start, repeat);
     if (r.status == ParseStatus::invalid_character) fail_invalid_character(unit, line, r.bad);

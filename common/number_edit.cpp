@@ -201,7 +201,45 @@ ParseResult parse_integer(std::string_view line, std::size_t start, std::size_t 
   return {};
 }
 
+namespace {
+
+// The common shape of a real field, "  -12.34": blanks, a sign, at most ten digits with at most one
+// point, to the end of the field. Anything else goes the general way, which gives the same value for
+// every field this one takes.
+bool parse_plain_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out) {
+  if (start + width > line.size()) return false;
+  const char* p = line.data() + start;
+  const char* const e = p + width;
+  while (p < e && *p == ' ') ++p;
+  bool negative = false;
+  if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  while (p < e && is_digit(*p)) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    ++digits;
+  }
+  int scale = -decimals;
+  if (p < e && *p == '.') {
+    ++p;
+    scale = 0;
+    while (p < e && is_digit(*p)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      ++digits;
+      --scale;
+    }
+  }
+  if (p != e || digits == 0 || digits > 10 || scale < -22) return false;
+  const double v = static_cast<double>(mantissa) / kPow10[-scale];
+  const float f = static_cast<float>(v);
+  out = negative ? -f : f;
+  return true;
+}
+
+}  // namespace
+
 ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out) {
+  if (parse_plain_real(line, start, width, decimals, out)) return {};
   const Columns col{line};
   const std::size_t end = start + width;
   std::size_t i = start;
@@ -227,9 +265,8 @@ ParseResult parse_real(std::string_view line, std::size_t start, std::size_t wid
       for (std::size_t j = i + 3; j < end; ++j) {
         if (col[j] != ' ') return {ParseStatus::invalid_character, j};
       }
-      float v = c == 'i' ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
-      out = negative ? -v : v;
-      if (c == 'n') out = std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
+      const float v = c == 'i' ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+      out = std::copysign(v, negative ? -1.0f : 1.0f);
       return {};
     }
   }
