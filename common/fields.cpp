@@ -70,14 +70,27 @@ bool walk(const FieldList& list, ItemCursor& items, Io& io) {
         }
         ++i;
         break;
-      default:
+      default: {
         // Once the items are used up the walk stops at the next data field.
-        for (std::int32_t r = 0; r < e.repeat; ++r) {
+        std::int64_t r = 0;
+        while (r < e.repeat) {
           if (!items.has_next()) return true;
-          io.field(list, e, items.next());
+          // A run meeting a repeated field (10000F7.2) is edited as a block.
+          Element first{};
+          std::ptrdiff_t stride = 0;
+          const std::int64_t block = items.run_block(e.repeat - r, first, stride);
+          if (block > 1) {
+            io.fields(list, e, first, stride, block);
+            items.skip_elements(block);
+            r += block;
+          } else {
+            io.field(list, e, items.next());
+            ++r;
+          }
         }
         ++i;
         break;
+      }
     }
   }
 }
@@ -121,6 +134,19 @@ class LineWriter {
         break;
     }
     pos_ += width;
+  }
+  void fields(const FieldList& list, const FieldEntry& e, const Element& first, std::ptrdiff_t stride, std::int64_t n) {
+    if (pos_ > line_.size()) line_.append(pos_ - line_.size(), ' ');
+    const char* p = first.ptr;
+    if (e.type == Type::real && first.kind == ItemKind::real) {
+      for (std::int64_t k = 0; k < n; ++k, p += stride) put_real(line_, *reinterpret_cast<const float*>(p), e.width, e.decimals);
+    } else if (e.type == Type::integer && first.kind == ItemKind::integer) {
+      for (std::int64_t k = 0; k < n; ++k, p += stride) put_integer(line_, *reinterpret_cast<const std::int32_t*>(p), e.width);
+    } else {
+      for (std::int64_t k = 0; k < n; ++k, p += stride) field(list, e, Element{first.kind, const_cast<char*>(p), first.length});
+      return;
+    }
+    pos_ += static_cast<std::size_t>(e.width) * static_cast<std::size_t>(n);
   }
   void finish() {
     write_line(unit_, line_, true);
@@ -177,6 +203,18 @@ class LineReader {
         break;
     }
     pos_ += width;
+  }
+  void fields(const FieldList& list, const FieldEntry& e, const Element& first, std::ptrdiff_t stride, std::int64_t n) {
+    char* p = first.ptr;
+    const std::size_t width = static_cast<std::size_t>(e.width);
+    if (e.type == Type::real && first.kind == ItemKind::real) {
+      for (std::int64_t k = 0; k < n; ++k, p += stride, pos_ += width) {
+        ParseResult r = parse_real(line_, pos_, width, e.decimals, *reinterpret_cast<float*>(p));
+        if (r.status != ParseStatus::ok) fail(r, width, false);
+      }
+    } else {
+      for (std::int64_t k = 0; k < n; ++k, p += stride) field(list, e, Element{first.kind, p, first.length});
+    }
   }
 
  private:

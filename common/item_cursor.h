@@ -52,6 +52,22 @@ class ItemCursor {
     return e;
   }
 
+  // After has_next(): when the current item is a run, the elements of it still to come, at most
+  // `limit`, as a block of `stride`-spaced elements starting at `first`; 0 for a single item.
+  std::int64_t run_block(std::int64_t limit, Element& first, std::ptrdiff_t& stride) const {
+    const Item& it = items_[index_];
+    if (!it.is_run) return 0;
+    first = Element{it.kind, static_cast<char*>(it.base) + it.stride * element_, it.length};
+    stride = it.stride;
+    const std::int64_t left = count_ - element_;
+    return left < limit ? left : limit;
+  }
+  // Passes over n elements of the current run (n from run_block).
+  void skip_elements(std::int64_t n) {
+    element_ += n;
+    taken_ += n;
+  }
+
   std::int64_t taken() const { return taken_; }
 
  private:

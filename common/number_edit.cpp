@@ -1,5 +1,6 @@
 #include "number_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +106,8 @@ void put_real(std::string& out, float value, int width, int decimals) {
   const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
   const double fraction = scaled - static_cast<double>(whole);  // exact
   std::uint64_t rounded;
-  const int ndigits = digit_count(whole);
-  if (ndigits > 9) {
+  if (whole >= 1000000000ULL) {
+    const int ndigits = digit_count(whole);
     // A real shows at most nine significant digits; the rest of the field is zeros.
     const std::uint64_t unit = kPow10Int[ndigits - 9];
     const std::uint64_t rem = whole % unit;
@@ -129,12 +130,14 @@ void put_real(std::string& out, float value, int width, int decimals) {
     out.append(static_cast<std::size_t>(d), '0');
     return;
   }
-  const std::uint64_t int_part = rounded / kPow10Int[d];
-  const std::uint64_t frac_part = rounded % kPow10Int[d];
   char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
-  for (int i = 0; i < d; ++i) *--p = static_cast<char>('0' + (frac_part / kPow10Int[i]) % 10);
+  std::uint64_t int_part = rounded;
+  for (int k = 0; k < d; ++k) {
+    *--p = static_cast<char>('0' + int_part % 10);
+    int_part /= 10;
+  }
   *--p = '.';
   if (int_part != 0) p = digits_backwards(p, int_part);
   const bool negative = std::signbit(value);
@@ -150,8 +153,9 @@ void put_real(std::string& out, float value, int width, int decimals) {
     stars(out, w);
     return;
   }
-  out.append(static_cast<std::size_t>(w - len), ' ');
-  out.append(p, static_cast<std::size_t>(len));
+  // Blanks to the left, then the text, in one append.
+  std::fill(end - w, p, ' ');
+  out.append(end - w, static_cast<std::size_t>(w));
 }
 
 namespace {
