@@ -7,6 +7,9 @@ namespace dtk::drought {
 namespace {
 const FieldList kRiskLine("(3I6,F6.2)");
 const FieldList kSkip("(4X)");
+const FieldList kAridexHeaderLine("(2A,F6.2)");
+const FieldList kAridexLocationLine("(4X,10000I6)");
+const FieldList kAridexYearLine("(I4,10000I6)");
 }  // namespace
 
 void read_risk_parameters(int unit, RiskParameters& p, bool with_probability) {
@@ -27,6 +30,16 @@ void pass_flag_head(int unit, int head_lines) {
 
 void read_flag_line(int unit, std::int32_t& year, std::span<std::int32_t> flags, const std::int32_t& n) {
   read_free(unit, year, run(flags, n, "Number of locations"));
+}
+
+void write_aridex_head(int unit, const Text<60>& header, float probability, std::span<const std::int32_t> locations,
+                       const std::int32_t& n) {
+  write_fields(unit, kAridexHeaderLine, header, "Probability of Drought:", probability);
+  write_fields(unit, kAridexLocationLine, run(locations, n, "Number of locations"));
+}
+
+void write_flag_line(int unit, std::int32_t year, std::span<const std::int32_t> flags, const std::int32_t& n) {
+  write_fields(unit, kAridexYearLine, year, run(flags, n, "Number of locations"));
 }
 
 }  // namespace dtk::drought
