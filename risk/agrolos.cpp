@@ -1,0 +1,90 @@
+// Agrolos: as Perilos, over "yield.ser" (no header line), with the number of locations asked at the
+// console and the year window proposed from the years of "yield.ser", to be kept or replaced.
+
+#include <cstdint>
+#include <memory>
+
+#include "drought_files.h"
+#include "failure.h"
+#include "record_io.h"
+#include "risk_core.h"
+#include "risk_programs.h"
+
+namespace dtk {
+
+namespace {
+
+struct YearWindow {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+};
+
+// The first year of "yield.ser" (line 2) and the year of its last line. A file with a single year
+// line proposes that year to that year. An empty last line reads as year 0.
+YearWindow years_of_yield_file() {
+  static const FieldList kSkipLine("(4X)");
+  static const FieldList kYear("(I4)");
+  YearWindow years;
+  open_existing(1, "yield.ser");
+  read_fields(1, kSkipLine);
+  read_fields(1, kYear, years.first);
+  years.last = years.first;
+  while (read_fields_or_end(1, kYear, years.last)) {
+  }
+  close_unit(1);
+  return years;
+}
+
+}  // namespace
+
+void agrolos_body() {
+  using namespace risk;
+  static const FieldList kQuestion("(A,/)");
+  static const FieldList kIntervalQuestion("(A,I5,A,I4,A,/)");
+  static const FieldList kAnswer("(A)");
+  static const FieldList kResultLine("(/,A,/)");
+
+  std::int32_t n = 0;
+  write_fields(kStdout, kQuestion, " Number of locations?");
+  read_free(kStdin, n);
+  check_capacity("Number of locations", n, kMaxLocations);
+
+  // Only a lower-case "n" as the first character of the answer asks for other years; anything
+  // else, an empty line included, keeps the years of the file.
+  YearWindow window = years_of_yield_file();
+  write_fields(kStdout, kIntervalQuestion, " Is interval", window.first, "-", window.last, " OK? (y(es),n(o))");
+  Text<1> answer;
+  read_fields(kStdin, kAnswer, answer);
+  if (answer[0] == 'n') {
+    write_fields(kStdout, kQuestion, " First year?");
+    read_free(kStdin, window.first);
+    write_fields(kStdout, kQuestion, " Last year?");
+    read_free(kStdin, window.last);
+  }
+  // Years typed at the console may lie anywhere in the 32-bit range: the length is formed wide and
+  // wraps to 32 bits instead of overflowing.
+  const auto window_length = static_cast<std::int32_t>(std::int64_t{window.last} - window.first + 1);
+
+  const auto tables = std::make_unique<RiskTables>();
+  open_existing(kYieldUnit, "yield.ser");
+  open_existing(kFlagUnit, "drought.ser");
+  open_existing(kReportUnit, "agrolos.res");
+
+  read_location_record(n, *tables);
+  drought::pass_flag_head(kFlagUnit, drought::kDroughtHeadLines);
+
+  write_interval_line(window.first, window.last);
+
+  window_tally(n, window.first, window.last, *tables);
+  tally_means_with_pd(n, window_length, *tables);
+  write_pd_average_line(pd_average(n, *tables));
+  write_column_header_pd();
+  write_location_lines_pd(n, *tables);
+
+  close_unit(kYieldUnit);
+  close_unit(kFlagUnit);
+  close_unit(kReportUnit);
+  write_fields(kStdout, kResultLine, " Result: Agrolos.res");
+}
+
+}  // namespace dtk
