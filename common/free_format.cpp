@@ -96,6 +96,8 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
     if (repeat <= 0) fail_repeat_count(unit, line);
     const std::size_t rest = star + 1;
     if (rest < p && is_quote(line[rest])) fail_quoted_number(unit);
+    // The repeated value begins where a value may not: "12*******" is a month followed by asterisks.
+    if (rest < p && line[rest] == '*') fail_repeat_count(unit, line);
     for (std::int32_t k = 0; k < repeat && cursor.has_next(); ++k) {
       Element el = cursor.next();
       if (rest < p) assign(unit, line, rest, p - rest, el);

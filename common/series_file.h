@@ -13,7 +13,11 @@
 // row of values are held at a time (SeriesWork, allocated once per run by the caller).
 //
 // Calorix and Pluvix call column_step once per run length and location; Partix does the same with
-// its own index table and its own names; Vorseld and Calorix/Pluvix write the copy batch file.
+// its own index table (read_index_table) and its own names:
+//
+//   read_index_table("ms.spi", m, table);
+//   for j = 1 to m: column_step({i, n, k_j, j, cal_begin, cal_end}, table, series_names("spi"),
+//                               series_names("wor"), work);
 #pragma once
 
 #include <array>

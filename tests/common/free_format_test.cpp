@@ -134,6 +134,8 @@ TEST_F(FreeFormat, Failures) {
   EXPECT_EQ(failure_of("*5\r\n").kind, FailureKind::repeat_count);
   EXPECT_EQ(failure_of("*******\r\n").kind, FailureKind::repeat_count);
   EXPECT_EQ(failure_of("a*5\r\n").kind, FailureKind::invalid_character);
+  EXPECT_EQ(failure_of("12*******\r\n", true).kind, FailureKind::repeat_count);  // asterisks after a month
+  EXPECT_EQ(failure_of("2*5*\r\n").kind, FailureKind::invalid_character);
   f = failure_of("99999999999\r\n");
   EXPECT_EQ(f.kind, FailureKind::integer_range);
   EXPECT_EQ(f.value, "99999999999");
