@@ -182,8 +182,10 @@ class LineReader {
         break;
       }
       case Type::real: {
-        if (el.kind != ItemKind::real) mismatch(list);
-        ParseResult r = parse_real(line_, pos_, width, e.decimals, *reinterpret_cast<float*>(el.ptr));
+        if (el.kind != ItemKind::real && el.kind != ItemKind::checked_real) mismatch(list);
+        ParseResult r = el.kind == ItemKind::real
+                            ? parse_real(line_, pos_, width, e.decimals, *reinterpret_cast<float*>(el.ptr))
+                            : check_real(line_, pos_, width, e.decimals);
         if (r.status != ParseStatus::ok) fail(r, width, false);
         break;
       }

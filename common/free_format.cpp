@@ -37,6 +37,8 @@ void assign(int unit, std::string_view line, std::size_t start, std::size_t len,
     r = parse_integer(line, start, len, *reinterpret_cast<std::int32_t*>(el.ptr));
   } else if (el.kind == ItemKind::real) {
     r = parse_real(line, start, len, 0, *reinterpret_cast<float*>(el.ptr));
+  } else if (el.kind == ItemKind::checked_real) {
+    r = check_real(line, start, len, 0);
   } else {
     throw std::logic_error("free format reads only integers and reals");
   }
@@ -129,6 +131,7 @@ void write_free(int unit, const Item* items, std::size_t n) {
         last_was_text = true;
         break;
       case ItemKind::real:
+      case ItemKind::checked_real:
         throw std::logic_error("free format writes no reals");
     }
   }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,7 +23,8 @@
 
 namespace dtk {
 
-enum class ItemKind : std::uint8_t { integer, real, text, literal };
+// `checked_real`: a real that a read converts and checks like any other but does not keep.
+enum class ItemKind : std::uint8_t { integer, real, text, literal, checked_real };
 
 struct Item {
   ItemKind kind = ItemKind::integer;
@@ -117,6 +119,21 @@ Run run(std::vector<T>& table, const std::int32_t& count, const char* what = "Nu
 template <class T>
 Run run(const std::vector<T>& table, const std::int32_t& count, const char* what = "Number of values") {
   return run(std::span<const T>(table), count, what);
+}
+
+// `count` reals that a read takes and checks by the same rules as any real, failing where they would
+// fail, without keeping them: the location extraction needs one value of a monthly line but must
+// meet every malformed value of it.
+inline Run checked_reals(const std::int32_t& count) {
+  Run r;
+  r.item.kind = ItemKind::checked_real;
+  r.item.is_run = true;
+  r.item.base = nullptr;
+  r.item.stride = 0;
+  r.item.count = &count;
+  r.item.capacity = INT32_MAX;
+  r.item.what = "Number of values";
+  return r;
 }
 
 // A column of a two-dimensional table: `count` elements starting at `first`, `stride` elements

@@ -39,10 +39,13 @@ void write_location_column(std::int32_t location, std::int32_t locations, std::i
   if (location < 1 || location > locations) {
     fail_limit("Location " + std::to_string(location) + " is outside 1 to " + std::to_string(locations) + ".");
   }
-  // One month line at a time: the location numbers and the values of the current line.
+  // The location numbers are kept; of each month line only the location's own value is, while the
+  // values before and after it are read and checked as they stand, so a malformed value anywhere in
+  // the line ends the run just as if every value were kept.
   std::vector<std::int32_t> numbers(static_cast<std::size_t>(locations));
-  std::vector<float> values(static_cast<std::size_t>(locations));
   const auto at = static_cast<std::size_t>(location - 1);
+  const std::int32_t before = location - 1;
+  const std::int32_t after = locations - location;
   Text<1> sep;
   sep.assign(std::string_view(&separator, 1));
 
@@ -58,10 +61,11 @@ void write_location_column(std::int32_t location, std::int32_t locations, std::i
   read_fields(kSeriesUnit, kSkip);
   std::int32_t year = 0;
   std::int32_t month = 0;
+  float own = 0.0f;  // keeps its value over a line that leaves it unchanged (a null value, "/")
   const std::int32_t count = records;
   for (std::int32_t r = 0; r < count; ++r) {
-    read_free(kSeriesUnit, year, month, run(values, locations, "Number of locations"));
-    const float value = transform != nullptr ? transform(values[at]) : values[at];
+    read_free(kSeriesUnit, year, month, checked_reals(before), own, checked_reals(after));
+    const float value = transform != nullptr ? transform(own) : own;
     write_fields(kColumnUnit, kMonthLine, year, sep, month, sep, value);
   }
   close_unit(kSeriesUnit);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -84,78 +85,81 @@ void put_integer_digits(std::string& out, std::int32_t value) {
 // A binary32 value has a 24-bit significand and 10^d = 2^d * 5^d with 5^d below 2^28 for d <= 12,
 // so |x| * 10^d is exact in binary64. Its integer part and fraction are then exact too, and the
 // rounding is an integer decision on exact values: no decimal expansion is printed and no tie is
-// misjudged.
-void put_real(std::string& out, float value, int width, int decimals) {
-  if (decimals < 0 || decimals > 12) throw std::logic_error("F field with more than 12 decimals");
-  if (std::isnan(value) || std::isinf(value)) {
+// misjudged. The field is built right to left in a small buffer and appended once.
+namespace {
+
+// Edits the value into field[0, w). Inlined into put_real once per common field width, so that the
+// toolkit's F7.2 columns of 10,000 values are edited with the width and decimals known.
+[[gnu::always_inline]] inline void edit_real(char* const field, float value, const std::size_t w, const int decimals) {
+  if (!std::isfinite(value)) {
     const char* text = std::isnan(value) ? (std::signbit(value) ? "-NaN" : "NaN") : (std::signbit(value) ? "-Inf" : "Inf");
-    int len = static_cast<int>(std::char_traits<char>::length(text));
-    if (len > width) {
-      stars(out, width);
+    const std::size_t len = std::char_traits<char>::length(text);
+    if (len > w) {
+      std::memset(field, '*', w);
       return;
     }
-    out.append(text);
-    out.append(static_cast<std::size_t>(width - len), ' ');
+    std::memcpy(field, text, len);
+    std::memset(field + len, ' ', w - len);
     return;
   }
   const double scaled = std::fabs(static_cast<double>(value)) * kPow10[decimals];
-  if (scaled >= 1e18) {  // wider than any field
-    stars(out, width);
+  if (!(scaled < 1e18)) {  // wider than any field
+    std::memset(field, '*', w);
     return;
   }
   const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
-  const double fraction = scaled - static_cast<double>(whole);  // exact
   std::uint64_t rounded;
   if (whole >= 1000000000ULL) {
-    const int ndigits = digit_count(whole);
     // A real shows at most nine significant digits; the rest of the field is zeros.
-    const std::uint64_t unit = kPow10Int[ndigits - 9];
+    const std::uint64_t unit = kPow10Int[digit_count(whole) - 9];
     const std::uint64_t rem = whole % unit;
     rounded = (whole / unit + (rem >= unit / 2 ? 1 : 0)) * unit;
   } else {
-    rounded = whole + (fraction >= 0.5 ? 1 : 0);
+    rounded = whole + (scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0);  // the difference is exact
   }
-  const int w = width;
-  const int d = decimals;
-  if (rounded == 0) {
-    // Zero is written without a sign, whatever the sign of the value.
-    if (w >= d + 2) {
-      out.append(static_cast<std::size_t>(w - d - 2), ' ');
-      out += '0';
-    } else if (w < d + 1) {
-      stars(out, w);
-      return;
-    }
-    out += '.';
-    out.append(static_cast<std::size_t>(d), '0');
-    return;
-  }
+  // Blanks first, then the text right to left; the field is the last w characters of the buffer.
   char buf[48];
-  char* end = buf + sizeof buf;
+  char* const end = buf + sizeof buf;
+  std::memset(end - 24, ' ', 24);
   char* p = end;
-  std::uint64_t int_part = rounded;
-  for (int k = 0; k < d; ++k) {
-    *--p = static_cast<char>('0' + int_part % 10);
-    int_part /= 10;
+  std::uint64_t r = rounded;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + r % 10);
+    r /= 10;
   }
   *--p = '.';
-  if (int_part != 0) p = digits_backwards(p, int_part);
-  const bool negative = std::signbit(value);
-  int len = static_cast<int>(end - p) + (negative ? 1 : 0);
+  if (r != 0) p = digits_backwards(p, r);
+  // Zero is written without a sign, whatever the sign of the value.
+  const bool negative = rounded != 0 && std::signbit(value);
+  std::size_t len = static_cast<std::size_t>(end - p) + (negative ? 1 : 0);
   // A "0" before the point only when the field has a free column for it.
-  const bool lead_zero = int_part == 0 && len + 1 <= w;
-  if (lead_zero) {
+  if (r == 0 && len + 1 <= w) {
     *--p = '0';
     ++len;
   }
   if (negative) *--p = '-';
   if (len > w) {
-    stars(out, w);
+    std::memset(field, '*', w);
     return;
   }
-  // Blanks to the left, then the text, in one append.
-  std::fill(end - w, p, ' ');
-  out.append(end - w, static_cast<std::size_t>(w));
+  std::memcpy(field, end - w, w);
+}
+
+}  // namespace
+
+void put_real(std::string& out, float value, int width, int decimals) {
+  if (decimals < 0 || decimals > 12 || width < 1 || width > 20) throw std::logic_error("F field out of 1 to 20 columns or 12 decimals");
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width));
+  char* const field = out.data() + at;
+  switch (width * 16 + decimals) {
+    case 7 * 16 + 2: edit_real(field, value, 7, 2); break;
+    case 7 * 16 + 1: edit_real(field, value, 7, 1); break;
+    case 6 * 16 + 2: edit_real(field, value, 6, 2); break;
+    case 10 * 16 + 2: edit_real(field, value, 10, 2); break;
+    case 10 * 16 + 3: edit_real(field, value, 10, 3); break;
+    default: edit_real(field, value, static_cast<std::size_t>(width), decimals); break;
+  }
 }
 
 namespace {
@@ -240,7 +244,32 @@ bool parse_plain_real(std::string_view line, std::size_t start, std::size_t widt
   return true;
 }
 
+// True for a field of the plain shape (see parse_plain_real), which always converts.
+bool is_plain_real(std::string_view line, std::size_t start, std::size_t width) {
+  if (start + width > line.size()) return false;
+  const char* p = line.data() + start;
+  const char* const e = p + width;
+  while (p < e && *p == ' ') ++p;
+  if (p < e && (*p == '-' || *p == '+')) ++p;
+  const char* digits_from = p;
+  while (p < e && is_digit(*p)) ++p;
+  std::ptrdiff_t digits = p - digits_from;
+  if (p < e && *p == '.') {
+    ++p;
+    const char* frac_from = p;
+    while (p < e && is_digit(*p)) ++p;
+    digits += p - frac_from;
+  }
+  return p == e && digits >= 1 && digits <= 10;
+}
+
 }  // namespace
+
+ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
+  if (is_plain_real(line, start, width)) return {};
+  float ignored = 0.0f;
+  return parse_real(line, start, width, decimals, ignored);
+}
 
 ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out) {
   if (parse_plain_real(line, start, width, decimals, out)) return {};

@@ -35,5 +35,7 @@ struct ParseResult {
 // (free format passes 0).
 ParseResult parse_integer(std::string_view line, std::size_t start, std::size_t width, std::int32_t& out);
 ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out);
+// Checks a real as parse_real does, without keeping it; faster on the common shape "-12.34".
+ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);
 
 }  // namespace dtk

@@ -171,3 +171,39 @@ TEST(WriteFree, IntegersAndTexts) {
 
 }  // namespace
 }  // namespace dtk
+
+namespace dtk {
+namespace {
+
+// Checked reals fail exactly where kept ones would, and leave the items around them as a read of
+// kept reals does.
+TEST(CheckedReals, FailLikeKeptReals) {
+  testing::ScratchFolder folder;
+  const char* lines[] = {"1961 1 1.5 -2.25 12 1E39 7\r\n", "1961 1 1.5 2,5 x 7\r\n", "1961 1 1.5 ******* 3 7\r\n",
+                         "1961 1 1.5 1.5+2 -Inf NaN 7\r\n", "1961 1 1.5 2.5\r\n\r\n 3 7\r\n"};
+  for (const char* text : lines) {
+    SCOPED_TRACE(text);
+    testing::put_file("in.txt", text);
+    auto outcome = [&](bool checked) {
+      std::int32_t year = 0, month = 0;
+      std::array<float, 4> kept{};
+      float last = 0;
+      const std::int32_t three = 3;
+      try {
+        testing::scoped_output([&] {
+          open_existing(1, "in.txt");
+          if (checked) read_free(1, year, month, checked_reals(three), last);
+          else read_free(1, year, month, run(kept, three), last);
+        });
+      } catch (const RunFailure& e) {
+        return std::string("failure ") + std::to_string(static_cast<int>(e.failure().kind)) + " at " +
+               std::to_string(e.failure().position) + " " + e.failure().value;
+      }
+      return "read " + std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(last);
+    };
+    EXPECT_EQ(outcome(true), outcome(false));
+  }
+}
+
+}  // namespace
+}  // namespace dtk
