@@ -9,6 +9,7 @@
 #include "record_io.h"
 #include "risk_core.h"
 #include "risk_programs.h"
+#include "run_settings.h"
 
 namespace dtk {
 
@@ -19,19 +20,14 @@ struct YearWindow {
   std::int32_t last = 0;
 };
 
-// The first year of "yield.ser" (line 2) and the year of its last line. A file with a single year
-// line proposes that year to that year. An empty last line reads as year 0.
+// The first year of "yield.ser" (line 2) and the year of its last line, by the year count of the
+// monthly programs (its line count is not used). A file with a single year line proposes that year
+// to that year. An empty last line reads as year 0.
 YearWindow years_of_yield_file() {
-  static const FieldList kSkipLine("(4X)");
-  static const FieldList kYear("(I4)");
   YearWindow years;
-  open_existing(1, "yield.ser");
-  read_fields(1, kSkipLine);
-  read_fields(1, kYear, years.first);
-  years.last = years.first;
-  while (read_fields_or_end(1, kYear, years.last)) {
-  }
-  close_unit(1);
+  std::int32_t lines = 0;
+  count_years(1, "yield.ser", years.first, years.last, lines);
+  if (lines == 1) years.last = years.first;
   return years;
 }
 
@@ -47,7 +43,7 @@ void agrolos_body() {
   std::int32_t n = 0;
   write_fields(kStdout, kQuestion, " Number of locations?");
   read_free(kStdin, n);
-  check_capacity("Number of locations", n, kMaxLocations);
+  check_capacity("Number of locations", n, drought::kMaxLocations);
 
   // Only a lower-case "n" as the first character of the answer asks for other years; anything
   // else, an empty line included, keeps the years of the file.
