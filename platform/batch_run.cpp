@@ -572,7 +572,12 @@ int run_batch_file(std::string_view name) {
   for (const std::string& raw : split_lines(text)) {
     std::string_view line = trim(raw);
     if (line.empty() || line[0] == ':') continue;
-    say("\n" + folder_label() + ">" + std::string(line) + "\n");
+    std::string echo = "\n";
+    echo += folder_label();
+    echo += '>';
+    echo += line;
+    echo += '\n';
+    say(echo);
     run_command(line);
   }
   std::fflush(stdout);

@@ -152,6 +152,65 @@ ProgramCase& ProgramCase::working_folder(const std::string& sub) {
   return *this;
 }
 
+ProgramCase& ProgramCase::then(Step step) {
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+namespace {
+
+// Runs one program in `cwd` with standard input from `stdin_text`; its standard output and error
+// pass through files of `root`.
+StepResult run_one(const std::string& program, const std::vector<std::string>& args, const std::string& stdin_text,
+                   const fs::path& root, const fs::path& cwd, int timeout_seconds) {
+  StepResult r;
+  write_all(root / "stdin", stdin_text);
+  const std::string exe = program_path(program);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open((root / "stdin").c_str(), O_RDONLY);
+    int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  // Short programs end within a few milliseconds; the pause between polls grows for long ones.
+  auto pause = std::chrono::microseconds(50);
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << program << " did not end within " << timeout_seconds << " seconds";
+      break;
+    }
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(2)) pause *= 2;
+  }
+  if (WIFEXITED(status)) {
+    r.exit_code = WEXITSTATUS(status);
+  } else {
+    ADD_FAILURE() << program << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+  }
+  if (r.exit_code == 127) ADD_FAILURE() << "could not start " << exe;
+  r.out = read_all(root / "stdout");
+  r.err = read_all(root / "stderr");
+  return r;
+}
+
+}  // namespace
+
 RunResult ProgramCase::run(int timeout_seconds) const {
   RunResult r;
   const char* tmp = std::getenv("TMPDIR");
@@ -174,47 +233,16 @@ RunResult ProgramCase::run(int timeout_seconds) const {
                                      fs::perms::others_read | fs::perms::others_exec);
   }
   r.before = snapshot(work);
-  write_all(root / "stdin", stdin_);
 
-  const std::string exe = program_path(program_);
-  const fs::path cwd = sub_.empty() ? work : work / sub_;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open((root / "stdin").c_str(), O_RDONLY);
-    int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
+  const StepResult first = run_one(program_, args_, stdin_, root, sub_.empty() ? work : work / sub_, timeout_seconds);
+  r.exit_code = first.exit_code;
+  r.out = first.out;
+  r.err = first.err;
+  for (const Step& step : steps_) {
+    for (const auto& [name, content] : step.files) write_all(work / name, content);
+    const fs::path cwd = step.working_folder.empty() ? work : work / step.working_folder;
+    r.steps.push_back(run_one(step.program, step.args, step.stdin_text, root, cwd, timeout_seconds));
   }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  for (;;) {
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << program_ << " did not end within " << timeout_seconds << " seconds";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) {
-    r.exit_code = WEXITSTATUS(status);
-  } else {
-    ADD_FAILURE() << program_ << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-  }
-  if (r.exit_code == 127) ADD_FAILURE() << "could not start " << exe;
-  r.out = read_all(root / "stdout");
-  r.err = read_all(root / "stderr");
   r.after = snapshot(work);
   std::error_code ec;
   fs::remove_all(root, ec);
