@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The demo's own road on the shipped example (twelve states, 1961-2011) runs through, and the
+# example's hand-made files still agree with it: "drought.ser" is the road's "aridex.ser" without
+# its first line, and "regsample.ser" holds Iowa's yield departure and its June-August PI and TI as
+# Mensix picks them in rostamir and durmiken.
+#
+#   example_road_test.sh BIN_DIR
+set -euo pipefail
+
+bin="$1"
+here="$(dirname -- "$(readlink -f -- "$0")")"
+source_tree="$(readlink -m -- "$here/../..")"
+example="$source_tree/install/example"
+work="$(mktemp -d)"
+trap 'rm -rf -- "$work"' EXIT
+
+if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
+  echo "the demo stopped:"
+  cat "$work/demo.out"
+  exit 1
+fi
+root="$work/demo/installation"
+failed=0
+
+tail -n +2 "$root/kobramund/aridex.ser" >"$work/drought.ser"
+cmp -s -- "$work/drought.ser" "$example/drought.ser" || { echo "drought.ser is not the road's aridex.ser"; failed=1; }
+
+paste -d'|' <(tail -n +3 "$root/kobramund/yieldpercent.ser" | tr -d '\r') \
+  <(tail -n +3 "$root/rostamir/spi.ser" | tr -d '\r') \
+  <(tail -n +3 "$root/durmiken/spi.ser" | tr -d '\r') |
+  awk -F'|' '{ printf "%4s%10.4f%10.4f%10.4f\r\n", substr($1,1,4), substr($1,21,8) - 100, substr($2,19,7), substr($3,19,7) }' \
+    >"$work/samples"
+tail -n +2 "$example/regsample.ser" >"$work/shipped"
+cmp -s -- "$work/samples" "$work/shipped" || { echo "regsample.ser differs from the road's samples"; diff "$work/shipped" "$work/samples" | head; failed=1; }
+
+# Real data leave no field too narrow and no invalid result in any file of the road.
+if grep -rl -E '\*|NaN|Inf' "$root" --exclude='*.exe' --exclude='*.bat' >"$work/odd"; then
+  echo "asterisks, NaN or Inf in:"
+  cat "$work/odd"
+  failed=1
+fi
+exit "$failed"
