@@ -28,7 +28,9 @@ struct Unit {
   // descriptor stands (ahead of the place while read-ahead is buffered).
   std::int64_t place = 0;
   std::int64_t fd_pos = 0;
-  // Writing: lines not yet handed to the platform.
+  // Writing: lines not yet handed to the platform. The cut at close follows what has reached the
+  // file: `written` once a whole line has, `end_of_last_write` just after the last such line. A line
+  // still in the buffer when the platform refuses a write never reached the file.
   std::string wbuf;
   bool written = false;
   std::int64_t end_of_last_write = 0;

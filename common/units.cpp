@@ -74,8 +74,30 @@ void flush_unit(Unit& u, int unit) {
   if (u.wbuf.empty()) return;
   std::string pending;
   pending.swap(u.wbuf);  // cleared even when the write fails, so the close does not try again
-  write_all_fd(u.fd, pending.data(), pending.size(), unit, u.own_fd);
-  u.fd_pos += static_cast<std::int64_t>(pending.size());
+  const std::int64_t start = u.fd_pos;
+  std::size_t done = 0;
+  while (done < pending.size()) {
+    ssize_t w = u.own_fd ? sysio::write(u.fd, pending.data() + done, pending.size() - done)
+                         : ::write(u.fd, pending.data() + done, pending.size() - done);
+    if (w < 0) {
+      if (!u.own_fd && errno == EINTR) continue;
+      const int error = errno;
+      // Only the whole lines that reached the file count as written.
+      const std::size_t last_end = pending.rfind('\n', done == 0 ? 0 : done - 1);
+      if (done > 0 && last_end != std::string::npos && u.own_fd) {
+        u.written = true;
+        u.end_of_last_write = start + static_cast<std::int64_t>(last_end + 1);
+      }
+      u.fd_pos = start + static_cast<std::int64_t>(done);
+      fail_system(unit, "write", error);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  u.fd_pos = start + static_cast<std::int64_t>(done);
+  if (u.own_fd) {
+    u.written = true;
+    u.end_of_last_write = u.fd_pos;
+  }
   pending.clear();
   u.wbuf.swap(pending);  // keep the capacity
 }
@@ -325,8 +347,6 @@ void write_line(int unit, std::string_view line, bool last) {
     u.wbuf.append(line);
     u.wbuf.append("\r\n");
     u.place += static_cast<std::int64_t>(line.size() + 2);
-    u.written = true;
-    u.end_of_last_write = u.place;
   }
   if (u.wbuf.size() >= detail::kWriteFlush) detail::flush_unit(u, unit);
 }

@@ -115,6 +115,35 @@ TEST_F(Frame, LimitAndSystemFailures) {
   EXPECT_EQ(r.err, "An I/O error was detected (system call=write, errno=5, system message=\"input/output error\", unit= 7).\r\n" + kPause);
 }
 
+// A write the platform refuses leaves the file with the lines that reached it before, cut after
+// the last of them, or with its older content when none did.
+TEST_F(Frame, RefusedWriteKeepsOnlyTheLinesThatReachedTheFile) {
+  const std::string old_content(200000, 'o');
+  const std::string long_line(70000, 'x');
+  struct Case {
+    long fail_at;          // the operation that fails: 1 is the open
+    std::string expected;  // the file afterwards
+  } cases[] = {
+      {2, old_content},                                    // the first flush fails: nothing reached the file
+      {3, long_line + "\r\n"},                            // the second flush fails: the first line stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fail_at);
+    put_file("series.ser", old_content);
+    sysio::FaultPlan plan;
+    plan.fail_at = c.fail_at;
+    sysio::set_fault_plan(&plan);
+    auto r = run_in_process([&] {
+      open_existing(1, "series.ser");
+      for (int k = 0; k < 3; ++k) write_fields(1, FieldList("(A)"), long_line);
+    });
+    sysio::set_fault_plan(nullptr);
+    EXPECT_EQ(r.exit_code, 12);
+    EXPECT_EQ(r.err, "An I/O error was detected (system call=write, errno=5, system message=\"input/output error\", unit= 1).\r\n" + kPause);
+    EXPECT_TRUE(get_file("series.ser") == c.expected) << get_file("series.ser").size() << " bytes";
+  }
+}
+
 TEST_F(Frame, RunsInProcessOneAfterAnother) {
   put_file("a.txt", "");
   for (int k = 0; k < 3; ++k) {
