@@ -240,14 +240,13 @@ void close_unit(int unit) {
     failed_call = "write";
   }
   if (u.own_fd) {
-    if (failed_call == nullptr && u.written) {
+    // The file ends after the last line that reached it, also when the last write was refused.
+    if (u.written) {
       off_t size = sysio::lseek(u.fd, 0, SEEK_END);
       if (size < 0) {
-        failed_errno = errno;
-        failed_call = "lseek";
+        if (failed_call == nullptr) failed_errno = errno, failed_call = "lseek";
       } else if (size > u.end_of_last_write && sysio::ftruncate(u.fd, u.end_of_last_write) < 0) {
-        failed_errno = errno;
-        failed_call = "ftruncate";
+        if (failed_call == nullptr) failed_errno = errno, failed_call = "ftruncate";
       }
     }
     if (sysio::close(u.fd) < 0 && failed_call == nullptr) {

@@ -126,6 +126,7 @@ TEST_F(Frame, RefusedWriteKeepsOnlyTheLinesThatReachedTheFile) {
   } cases[] = {
       {2, old_content},                                    // the first flush fails: nothing reached the file
       {3, long_line + "\r\n"},                            // the second flush fails: the first line stays
+      {4, long_line + "\r\n" + long_line + "\r\n"},       // the write at the close fails
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fail_at);
@@ -135,7 +136,9 @@ TEST_F(Frame, RefusedWriteKeepsOnlyTheLinesThatReachedTheFile) {
     sysio::set_fault_plan(&plan);
     auto r = run_in_process([&] {
       open_existing(1, "series.ser");
-      for (int k = 0; k < 3; ++k) write_fields(1, FieldList("(A)"), long_line);
+      write_fields(1, FieldList("(A)"), long_line);
+      write_fields(1, FieldList("(A)"), long_line);
+      write_fields(1, FieldList("(A)"), "short");
     });
     sysio::set_fault_plan(nullptr);
     EXPECT_EQ(r.exit_code, 12);
