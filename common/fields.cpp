@@ -139,7 +139,7 @@ class LineWriter {
     if (pos_ > line_.size()) line_.append(pos_ - line_.size(), ' ');
     const char* p = first.ptr;
     if (e.type == Type::real && first.kind == ItemKind::real) {
-      for (std::int64_t k = 0; k < n; ++k, p += stride) put_real(line_, *reinterpret_cast<const float*>(p), e.width, e.decimals);
+      put_reals(line_, p, stride, n, e.width, e.decimals);
     } else if (e.type == Type::integer && first.kind == ItemKind::integer) {
       for (std::int64_t k = 0; k < n; ++k, p += stride) put_integer(line_, *reinterpret_cast<const std::int32_t*>(p), e.width);
     } else {
@@ -210,10 +210,10 @@ class LineReader {
     char* p = first.ptr;
     const std::size_t width = static_cast<std::size_t>(e.width);
     if (e.type == Type::real && first.kind == ItemKind::real) {
-      for (std::int64_t k = 0; k < n; ++k, p += stride, pos_ += width) {
-        ParseResult r = parse_real(line_, pos_, width, e.decimals, *reinterpret_cast<float*>(p));
-        if (r.status != ParseStatus::ok) fail(r, width, false);
-      }
+      ParseResult r;
+      const std::int64_t done = parse_reals(line_, pos_, width, e.decimals, p, stride, n, r);
+      pos_ += width * static_cast<std::size_t>(done);
+      if (done < n) fail(r, width, false);
     } else {
       for (std::int64_t k = 0; k < n; ++k, p += stride) field(list, e, Element{first.kind, p, first.length});
     }

@@ -82,15 +82,16 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
     if (is_quote(c)) fail_quoted_number(unit);
     if (c == '*') fail_repeat_count(unit, line);
     const std::size_t start = p;
-    while (p < line.size() && !ends_value(line[p])) ++p;
+    std::size_t star = std::string_view::npos;
+    for (const char* d = line.data(); p < line.size() && !ends_value(d[p]); ++p) {
+      if (d[p] == '*' && star == std::string_view::npos) star = p;
+    }
     value_since_comma = true;
-    const void* star_at = std::memchr(line.data() + start, '*', p - start);
-    if (star_at == nullptr) {
+    if (star == std::string_view::npos) {
       assign(unit, line, start, p - start, cursor.next());
       continue;
     }
     // r*value: r copies of the value; r*: r null values.
-    const std::size_t star = static_cast<std::size_t>(static_cast<const char*>(star_at) - line.data());
     std::int32_t repeat = 0;
     ParseResult r = parse_integer(line, start, star - start, repeat);
     if (r.status == ParseStatus::invalid_character) fail_invalid_character(unit, line, r.bad);

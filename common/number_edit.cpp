@@ -147,19 +147,39 @@ namespace {
 
 }  // namespace
 
-void put_real(std::string& out, float value, int width, int decimals) {
+namespace {
+
+template <std::size_t W, int D>
+void edit_reals_fixed(char* field, const char* first, std::ptrdiff_t stride, std::int64_t n) {
+  for (std::int64_t k = 0; k < n; ++k, first += stride, field += W) {
+    edit_real(field, *reinterpret_cast<const float*>(first), W, D);
+  }
+}
+
+}  // namespace
+
+void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width, int decimals) {
   if (decimals < 0 || decimals > 12 || width < 1 || width > 20) throw std::logic_error("F field out of 1 to 20 columns or 12 decimals");
+  if (n <= 0) return;
   const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(width));
+  out.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(n));
   char* const field = out.data() + at;
   switch (width * 16 + decimals) {
-    case 7 * 16 + 2: edit_real(field, value, 7, 2); break;
-    case 7 * 16 + 1: edit_real(field, value, 7, 1); break;
-    case 6 * 16 + 2: edit_real(field, value, 6, 2); break;
-    case 10 * 16 + 2: edit_real(field, value, 10, 2); break;
-    case 10 * 16 + 3: edit_real(field, value, 10, 3); break;
-    default: edit_real(field, value, static_cast<std::size_t>(width), decimals); break;
+    case 7 * 16 + 2: edit_reals_fixed<7, 2>(field, first, stride, n); break;
+    case 7 * 16 + 1: edit_reals_fixed<7, 1>(field, first, stride, n); break;
+    case 6 * 16 + 2: edit_reals_fixed<6, 2>(field, first, stride, n); break;
+    case 10 * 16 + 2: edit_reals_fixed<10, 2>(field, first, stride, n); break;
+    case 10 * 16 + 3: edit_reals_fixed<10, 3>(field, first, stride, n); break;
+    default:
+      for (std::int64_t k = 0; k < n; ++k, first += stride) {
+        edit_real(field + k * width, *reinterpret_cast<const float*>(first), static_cast<std::size_t>(width), decimals);
+      }
+      break;
   }
+}
+
+void put_real(std::string& out, float value, int width, int decimals) {
+  put_reals(out, reinterpret_cast<const char*>(&value), 0, 1, width, decimals);
 }
 
 namespace {
@@ -214,7 +234,8 @@ namespace {
 // The common shape of a real field, "  -12.34": blanks, a sign, at most ten digits with at most one
 // point, to the end of the field. Anything else goes the general way, which gives the same value for
 // every field this one takes.
-bool parse_plain_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out) {
+[[gnu::always_inline]] inline bool parse_plain_real(std::string_view line, std::size_t start, std::size_t width,
+                                                    int decimals, float& out) {
   if (start + width > line.size()) return false;
   const char* p = line.data() + start;
   const char* const e = p + width;
@@ -269,6 +290,17 @@ ParseResult check_real(std::string_view line, std::size_t start, std::size_t wid
   if (is_plain_real(line, start, width)) return {};
   float ignored = 0.0f;
   return parse_real(line, start, width, decimals, ignored);
+}
+
+std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
+                         std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+  for (std::int64_t k = 0; k < n; ++k, first += stride, start += width) {
+    float& out = *reinterpret_cast<float*>(first);
+    if (parse_plain_real(line, start, width, decimals, out)) continue;
+    failure = parse_real(line, start, width, decimals, out);
+    if (failure.status != ParseStatus::ok) return k;
+  }
+  return n;
 }
 
 ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out) {

@@ -20,6 +20,8 @@ namespace dtk {
 // Appends exactly `width` characters.
 void put_integer(std::string& out, std::int32_t value, int width);
 void put_real(std::string& out, float value, int width, int decimals);
+// n reals, `stride` bytes apart from `first`, each in its own field.
+void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width, int decimals);
 // Appends the digits of `value`, with a minus sign when it is negative (free-format integers).
 void put_integer_digits(std::string& out, std::int32_t value);
 
@@ -35,6 +37,10 @@ struct ParseResult {
 // (free format passes 0).
 ParseResult parse_integer(std::string_view line, std::size_t start, std::size_t width, std::int32_t& out);
 ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out);
+// n consecutive fields of `width` columns from `start` into reals `stride` bytes apart from `first`.
+// Returns how many were read; when that is less than n, `failure` tells why the next one failed.
+std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
+                         std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
 // Checks a real as parse_real does, without keeping it; faster on the common shape "-12.34".
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);
 
