@@ -1,0 +1,224 @@
+#include "fault_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "sysio.h"
+
+namespace dtk::robust {
+
+namespace {
+
+struct FaultRun {
+  Outcome outcome;
+  Files files;
+  long calls = 0;
+};
+
+FaultRun run_with(const FaultCase& c, long fail_at, Runner& runner) {
+  Folder folder;
+  put_files(c.files);
+  sysio::FaultPlan plan;
+  plan.fail_at = fail_at;
+  sysio::set_fault_plan(&plan);
+  FaultRun r;
+  try {
+    r.outcome = runner.run(c.body, c.input);
+  } catch (...) {
+    sysio::set_fault_plan(nullptr);
+    throw;
+  }
+  sysio::set_fault_plan(nullptr);
+  r.calls = plan.calls;
+  r.files = snapshot();
+  return r;
+}
+
+std::string unit_field(int unit) { return unit < 10 ? " " + std::to_string(unit) : std::to_string(unit); }
+
+std::string system_message(const Operation& op) {
+  return "An I/O error was detected (system call=" + op.call +
+         ", errno=5, system message=\"input/output error\", unit=" + unit_field(op.unit) + ").";
+}
+
+// The operation a system failure message names.
+bool named_operation(const std::string& line, Operation& op) {
+  static const std::string kHead = "An I/O error was detected (system call=";
+  if (line.rfind(kHead, 0) != 0) return false;
+  const std::size_t comma = line.find(',', kHead.size());
+  if (comma == std::string::npos) return false;
+  op.call = line.substr(kHead.size(), comma - kHead.size());
+  const std::size_t u = line.rfind("unit=");
+  if (u == std::string::npos || line.size() != u + 9) return false;
+  op.unit = std::atoi(line.substr(u + 5, 2).c_str());
+  return line == system_message(op);
+}
+
+bool whole_line_prefix(const std::string& x, const std::string& of) {
+  return !x.empty() && x.size() <= of.size() && of.compare(0, x.size(), x) == 0 && x.size() >= 2 &&
+         x.compare(x.size() - 2, 2, "\r\n") == 0;
+}
+
+// Where the one open that writes an output file stands in the operations (1-based indices).
+struct Episode {
+  std::size_t open = 0;
+  std::size_t first_write = 0;
+  std::size_t last_write = 0;
+  std::size_t close = 0;
+};
+
+bool find_episode(const std::vector<Operation>& ops, const OutputFile& f, Episode& e) {
+  auto is = [&](std::size_t n, const char* call) { return ops[n - 1].unit == f.unit && ops[n - 1].call == call; };
+  int writing = 0;
+  Episode cur;
+  for (std::size_t n = 1; n <= ops.size(); ++n) {
+    if (is(n, "open")) cur = Episode{n, 0, 0, 0};
+    if (is(n, "write")) {
+      if (cur.first_write == 0) cur.first_write = n;
+      cur.last_write = n;
+    }
+    if (is(n, "close")) {
+      cur.close = n;
+      if (cur.first_write != 0 && ++writing == f.writing_open) {
+        e = cur;
+        return cur.open != 0;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string to_string(const std::vector<Operation>& ops) {
+  std::string s;
+  for (const Operation& op : ops) s += op.call + "(" + std::to_string(op.unit) + ") ";
+  return s;
+}
+
+std::vector<Operation> sweep(const FaultCase& c) {
+  Runner runner;
+  const FaultRun clean = run_with(c, 0, runner);
+  EXPECT_EQ(clean.outcome.code, c.exit_code) << clean.outcome.err;
+  const std::vector<std::string> first = message_lines(clean.outcome.err);
+  EXPECT_EQ(first.empty(), c.exit_code == 0) << clean.outcome.err;
+  const long total = clean.calls;
+
+  // The failing runs, and the operation each names.
+  std::vector<FaultRun> runs;
+  std::vector<Operation> ops;
+  for (long n = 1;; ++n) {
+    FaultRun r = run_with(c, n, runner);
+    if (r.calls < n) {
+      EXPECT_EQ(n, total + 1) << "the run met no fault at operation " << n << " of " << total;
+      break;
+    }
+    SCOPED_TRACE("operation " + std::to_string(n));
+    EXPECT_EQ(r.outcome.code, 12);
+    std::vector<std::string> lines = message_lines(r.outcome.err);
+    // After the run's own failure, while the frame closes the files: that message first.
+    if (!first.empty() && lines.size() == first.size() + 1 &&
+        std::equal(first.begin(), first.end(), lines.begin())) {
+      lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first.size()));
+    }
+    Operation op;
+    if (lines.size() != 1 || !named_operation(lines[0], op)) {
+      ADD_FAILURE() << "standard error is no single system failure:\n" << r.outcome.err;
+      op = Operation{"?", 0};
+    }
+    EXPECT_EQ(r.outcome.out, clean.outcome.out.substr(0, r.outcome.out.size()))
+        << "standard output is not what the fault-free run wrote up to there";
+    ops.push_back(op);
+    runs.push_back(std::move(r));
+    if (n > total + 1) {
+      ADD_FAILURE() << "more faults met than the fault-free run has operations";
+      break;
+    }
+  }
+  EXPECT_EQ(static_cast<long>(ops.size()), total);
+
+  // Every unit's operations lie between its open and its close, and every open is closed.
+  std::map<int, bool> open;
+  for (const Operation& op : ops) {
+    static const std::set<std::string> kCalls = {"open", "read", "write", "lseek", "ftruncate", "close"};
+    EXPECT_TRUE(kCalls.count(op.call) == 1) << op.call;
+    if (op.call == "open") {
+      EXPECT_FALSE(open[op.unit]) << "unit " << op.unit << " opened twice";
+      open[op.unit] = true;
+    } else {
+      EXPECT_TRUE(open[op.unit]) << op.call << " on unit " << op.unit << " while it is not open";
+      if (op.call == "close") open[op.unit] = false;
+    }
+  }
+  for (const auto& [unit, is_open] : open) EXPECT_FALSE(is_open) << "unit " << unit << " is never closed";
+
+  std::map<std::string, Episode> episodes;
+  for (const OutputFile& f : c.outputs) {
+    Episode e;
+    if (find_episode(ops, f, e)) {
+      episodes[f.name] = e;
+    } else {
+      ADD_FAILURE() << f.name << ": no open number " << f.writing_open << " of unit " << f.unit
+                    << " that writes and is closed";
+    }
+  }
+
+  // Every file after every failing run.
+  std::map<std::string, std::size_t> last_length;       // of the prefixes seen so far
+  std::map<std::string, std::size_t> last_write_length;  // of the prefixes left by a failing write
+  for (std::size_t n = 1; n <= runs.size(); ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + ", " + ops[n - 1].call + " on unit " + std::to_string(ops[n - 1].unit));
+    const Files& now = runs[n - 1].files;
+    for (const auto& [name, content] : now) {
+      if (c.files.count(name) == 0) ADD_FAILURE() << "the run made the file " << name;
+    }
+    for (const auto& [name, old] : c.files) {
+      SCOPED_TRACE(name);
+      auto it = now.find(name);
+      if (it == now.end()) {
+        ADD_FAILURE() << "the run removed the file";
+        continue;
+      }
+      const std::string& x = it->second;
+      auto ep = episodes.find(name);
+      if (ep == episodes.end()) {
+        EXPECT_TRUE(x == old) << "a file the run does not write has changed";
+        if (n == 1) {
+          EXPECT_TRUE(clean.files.at(name) == old) << "the fault-free run writes a file not named as output";
+        }
+        continue;
+      }
+      const Episode& e = ep->second;
+      const std::string& fin = clean.files.at(name);
+      const Operation& op = ops[n - 1];
+      const int unit = ops[e.first_write - 1].unit;
+      if (n <= e.open || n == e.first_write) {
+        EXPECT_TRUE(x == old) << "no line has reached the file, yet it holds " << x.size() << " bytes, not its "
+                              << old.size() << " older ones";
+      } else if (n >= e.close) {
+        EXPECT_TRUE(x == fin) << "closed: the file differs from the fault-free run's";
+      } else if (op.unit == unit && n > e.last_write && (op.call == "lseek" || op.call == "ftruncate")) {
+        const std::string expected = fin + (old.size() > fin.size() ? old.substr(fin.size()) : std::string());
+        EXPECT_TRUE(x == expected) << "the cut failed: the file must hold everything written and the older tail";
+      } else if (op.unit == unit && op.call == "write") {
+        EXPECT_TRUE(whole_line_prefix(x, fin))
+            << "a later write failed: the file must hold the lines of the earlier writes and nothing else, but holds "
+            << x.size() << " bytes";
+        EXPECT_GT(x.size(), last_write_length[name]) << "a later write failed, yet no more lines are kept";
+        last_write_length[name] = x.size();
+      } else if (x != old) {
+        EXPECT_TRUE(whole_line_prefix(x, fin))
+            << "the lines written before the fault must be a prefix of the fault-free result, nothing else ("
+            << x.size() << " bytes)";
+        EXPECT_GE(x.size(), last_length[name]) << "fewer lines kept than after an earlier fault";
+        last_length[name] = x.size();
+      }
+    }
+  }
+  return ops;
+}
+
+}  // namespace dtk::robust

@@ -1,0 +1,44 @@
+// Whole programs in-process on a fuzzed folder. The input is cut at each byte 0x1E (the ASCII
+// record separator) into parts: part k becomes the k-th file of the target's list, or standard
+// input where the list says so; files without a part do not exist. The program's body runs through
+// the end-of-run frame, which must end every run with one of its failures or a normal end; no file
+// may appear or vanish, the files a program only reads must keep their bytes, a file the run wrote
+// ends with the line end of its last line (the cut at close), and each target adds what its program
+// promises about its own output files.
+//
+// Adding a program: one ProgramTarget (its body, its files, its own check) and a function that
+// hands the input to run_target, declared in fuzz_target.h and listed in fuzz/CMakeLists.txt and in
+// the corpus replay test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_support.h"
+
+namespace dtk::fuzz {
+
+inline const std::string kStandardInput = "<standard input>";
+inline constexpr char kPartSeparator = '\x1e';
+
+struct ProgramTarget {
+  const char* name = "";
+  void (*body)() = nullptr;
+  std::vector<std::string> parts;          // file names in the order of the input's parts
+  std::vector<std::string> only_read;      // files the program never writes
+  // True for a standard input that names a file outside the scratch folder: such an input is not
+  // run (a fuzzed name must not reach /dev/zero or the repository).
+  bool names_files_on_console = false;
+  // What the program promises beyond the frame: the outcome, the folder before and after the run.
+  std::function<void(const robust::Outcome&, const robust::Files&, const robust::Files&)> check;
+};
+
+int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t size);
+
+// Joins parts into one input (for writing seeds).
+std::string join_parts(const std::vector<std::string>& parts);
+
+}  // namespace dtk::fuzz
