@@ -48,6 +48,30 @@ void assign(int unit, std::string_view line, std::size_t start, std::size_t len,
   fail_real_range(unit, line.substr(start, len));
 }
 
+// Passes over at most `limit` values of the plain shape (blanks or tabs, then a sign, at most ten
+// digits with at most one point) from p; returns how many, leaving p after the last one.
+std::int64_t pass_plain_values(std::string_view line, std::size_t& p, std::int64_t limit) {
+  const char* const d = line.data();
+  const std::size_t n = line.size();
+  std::int64_t passed = 0;
+  while (passed < limit) {
+    std::size_t q = p;
+    while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
+    if (q < n && (d[q] == '-' || d[q] == '+')) ++q;
+    std::size_t digits = 0;
+    while (q < n && d[q] >= '0' && d[q] <= '9') ++q, ++digits;
+    if (q < n && d[q] == '.') {
+      ++q;
+      while (q < n && d[q] >= '0' && d[q] <= '9') ++q, ++digits;
+    }
+    // The value must end at a blank, a tab or the end of the line.
+    if (digits == 0 || digits > 10 || (q < n && d[q] != ' ' && d[q] != '\t')) break;
+    p = q;
+    ++passed;
+  }
+  return passed;
+}
+
 }  // namespace
 
 namespace detail {
@@ -64,6 +88,17 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
   std::size_t p = 0;
   bool value_since_comma = false;
   while (cursor.has_next()) {
+    if (const std::int64_t left = cursor.checked_left(); left > 0) {
+      // Values to be checked only: pass over those of the plain shape ("-12.3") here, and leave
+      // anything else (a comma, "/", a repeat, another shape, the end of the line) to the general
+      // scan below, from its first character.
+      const std::int64_t passed = pass_plain_values(line, p, left);
+      if (passed > 0) {
+        cursor.skip_elements(passed);
+        value_since_comma = true;
+        continue;
+      }
+    }
     while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
     if (p == line.size()) {
       if (!next_line()) return false;
