@@ -1,4 +1,5 @@
 // The walk of a field list against the items of one read or write.
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -116,6 +117,11 @@ class LineWriter {
         put_integer(line_, *reinterpret_cast<const std::int32_t*>(el.ptr), e.width);
         break;
       case Type::real:
+        if (el.kind == ItemKind::real_text) {
+          if (el.length != width) mismatch(list);
+          line_.append(el.ptr, width);
+          break;
+        }
         if (el.kind != ItemKind::real) mismatch(list);
         put_real(line_, *reinterpret_cast<const float*>(el.ptr), e.width, e.decimals);
         break;
@@ -140,6 +146,9 @@ class LineWriter {
     const char* p = first.ptr;
     if (e.type == Type::real && first.kind == ItemKind::real) {
       put_reals(line_, p, stride, n, e.width, e.decimals);
+    } else if (e.type == Type::real && first.kind == ItemKind::real_text &&
+               first.length == static_cast<std::size_t>(e.width) && stride == e.width) {
+      line_.append(p, static_cast<std::size_t>(e.width) * static_cast<std::size_t>(n));
     } else if (e.type == Type::integer && first.kind == ItemKind::integer) {
       for (std::int64_t k = 0; k < n; ++k, p += stride) put_integer(line_, *reinterpret_cast<const std::int32_t*>(p), e.width);
     } else {
@@ -182,6 +191,11 @@ class LineReader {
         break;
       }
       case Type::real: {
+        if (el.kind == ItemKind::real_text) {
+          if (el.length != width) mismatch(list);
+          read_text_field(e, el.ptr);
+          break;
+        }
         if (el.kind != ItemKind::real && el.kind != ItemKind::checked_real) mismatch(list);
         ParseResult r = el.kind == ItemKind::real
                             ? parse_real(line_, pos_, width, e.decimals, *reinterpret_cast<float*>(el.ptr))
@@ -214,12 +228,31 @@ class LineReader {
       const std::int64_t done = parse_reals(line_, pos_, width, e.decimals, p, stride, n, r);
       pos_ += width * static_cast<std::size_t>(done);
       if (done < n) fail(r, width, false);
+    } else if (e.type == Type::real && first.kind == ItemKind::real_text && first.length == width) {
+      for (std::int64_t k = 0; k < n; ++k, p += stride, pos_ += width) read_text_field(e, p);
     } else {
       for (std::int64_t k = 0; k < n; ++k, p += stride) field(list, e, Element{first.kind, p, first.length});
     }
   }
 
  private:
+  // The field at the position into `out` as the text a write gives its value.
+  void read_text_field(const FieldEntry& e, char* out) {
+    const std::size_t width = static_cast<std::size_t>(e.width);
+    if (pos_ + width <= line_.size()) {
+      std::memcpy(out, line_.data() + pos_, width);
+    } else {
+      for (std::size_t k = 0; k < width; ++k) out[k] = pos_ + k < line_.size() ? line_[pos_ + k] : ' ';
+    }
+    if (canonical_real(out, e.width, e.decimals)) return;
+    float value = 0.0f;
+    ParseResult r = parse_real(line_, pos_, width, e.decimals, value);
+    if (r.status != ParseStatus::ok) fail(r, width, false);
+    scratch_.clear();
+    put_real(scratch_, value, e.width, e.decimals);
+    std::memcpy(out, scratch_.data(), width);
+  }
+
   [[noreturn]] void fail(const ParseResult& r, std::size_t width, bool integer) {
     if (r.status == ParseStatus::invalid_character) fail_invalid_character(unit_, line_, r.bad);
     // The field as read: all its columns, blanks included.
@@ -231,6 +264,7 @@ class LineReader {
 
   int unit_;
   bool end_branch_;
+  std::string scratch_;
   std::string_view line_;
   std::size_t pos_ = 0;
 };

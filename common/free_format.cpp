@@ -168,6 +168,7 @@ void write_free(int unit, const Item* items, std::size_t n) {
         break;
       case ItemKind::real:
       case ItemKind::checked_real:
+      case ItemKind::real_text:
         throw std::logic_error("free format writes no reals");
     }
   }

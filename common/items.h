@@ -24,7 +24,8 @@
 namespace dtk {
 
 // `checked_real`: a real that a read converts and checks like any other but does not keep.
-enum class ItemKind : std::uint8_t { integer, real, text, literal, checked_real };
+// `real_text`: a real carried as the text of its F field (see real_texts).
+enum class ItemKind : std::uint8_t { integer, real, text, literal, checked_real, real_text };
 
 struct Item {
   ItemKind kind = ItemKind::integer;
@@ -133,6 +134,24 @@ inline Run checked_reals(const std::int32_t& count) {
   r.item.count = &count;
   r.item.capacity = INT32_MAX;
   r.item.what = "Number of values";
+  return r;
+}
+
+// `count` reals carried as the text of their F fields, `width` characters each in `texts`: a read
+// takes a field that is in the form a write gives it as it stands and turns any other into that form
+// (failing where a real would fail); a write puts the text out. A value read and written this way
+// comes out exactly as if it were read into a real and written again, without the conversions:
+// the series files copy thousands of values per line from file to file.
+inline Run real_texts(std::span<char> texts, int width, const std::int32_t& count, const char* what = "Number of values") {
+  Run r;
+  r.item.kind = ItemKind::real_text;
+  r.item.is_run = true;
+  r.item.base = texts.data();
+  r.item.length = static_cast<std::size_t>(width);
+  r.item.stride = width;
+  r.item.count = &count;
+  r.item.capacity = width > 0 ? static_cast<std::int64_t>(texts.size()) / width : 0;
+  r.item.what = what;
   return r;
 }
 

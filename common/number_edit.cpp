@@ -286,6 +286,49 @@ bool is_plain_real(std::string_view line, std::size_t start, std::size_t width) 
 
 }  // namespace
 
+bool canonical_real(const char* field, int width, int decimals) {
+  if (width == 7 && decimals == 2) {
+    // The index series files' field: "nnnn.dd" at most, so never more than six digits.
+    const char* f = field;
+    if (f[4] != '.' || !is_digit(f[3]) || !is_digit(f[5]) || !is_digit(f[6])) return false;
+    int i = 0;
+    while (i < 3 && f[i] == ' ') ++i;
+    const bool negative = i < 3 && f[i] == '-';
+    if (negative) ++i;
+    if (i < 3 && f[i] == '0') return false;  // a leading zero
+    for (int k = i; k < 3; ++k) {
+      if (!is_digit(f[k])) return false;
+    }
+    return !(negative && i == 3 && f[3] == '0' && f[5] == '0' && f[6] == '0');  // zero carries no sign
+  }
+  int i = 0;
+  while (i < width && field[i] == ' ') ++i;
+  bool negative = false;
+  if (i < width && field[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  const int int_start = i;
+  while (i < width && is_digit(field[i])) ++i;
+  const int int_digits = i - int_start;
+  if (int_digits == 0 || i >= width || field[i] != '.') return false;
+  ++i;
+  const int frac_start = i;
+  while (i < width && is_digit(field[i])) ++i;
+  if (i != width || i - frac_start != decimals) return false;
+  const bool int_zero = int_digits == 1 && field[int_start] == '0';
+  if (!int_zero && field[int_start] == '0') return false;  // a leading zero
+  int significant = int_digits + decimals;
+  if (int_zero) {
+    int k = frac_start;
+    while (k < width && field[k] == '0') ++k;
+    if (k == width) return !negative;  // zero carries no sign
+    significant = width - k;
+  }
+  // Six significant digits always come back from single precision unchanged.
+  return significant <= 6;
+}
+
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
   if (is_plain_real(line, start, width)) return {};
   float ignored = 0.0f;

@@ -41,6 +41,11 @@ ParseResult parse_real(std::string_view line, std::size_t start, std::size_t wid
 // Returns how many were read; when that is less than n, `failure` tells why the next one failed.
 std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
                          std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+// True when the `width` columns at `field` hold exactly what put_real writes for the value they read
+// as (F`width`.`decimals`): right-aligned, exactly `decimals` decimals, no sign on zero, a "0" before
+// the point, at most six significant digits. Such a field can be carried to another F field of the
+// same width and decimals as it stands: reading and writing it again gives the same characters.
+bool canonical_real(const char* field, int width, int decimals);
 // Checks a real as parse_real does, without keeping it; faster on the common shape "-12.34".
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);
 

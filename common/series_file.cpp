@@ -28,8 +28,13 @@ const FieldList kEmptyLine("(1X)");
 std::span<std::int32_t> numbers_from(SeriesWork& w, std::int32_t from) {
   return std::span<std::int32_t>(w.numbers).subspan(static_cast<std::size_t>(from));
 }
-std::span<float> values_from(SeriesWork& w, std::int32_t from) {
-  return std::span<float>(w.values).subspan(static_cast<std::size_t>(from));
+std::span<char> values_from(SeriesWork& w, std::int32_t from) {
+  return std::span<char>(w.values).subspan(static_cast<std::size_t>(from) * kValueWidth);
+}
+
+// The values of a row, `count` of them from `from` on, as the text of their fields.
+Run row_values(SeriesWork& w, std::int32_t from, const std::int32_t& count) {
+  return real_texts(values_from(w, from), kValueWidth, count, "Number of locations");
 }
 
 float table_value(const IndexTable& t, std::int32_t row, std::int32_t column) {
@@ -52,9 +57,9 @@ void write_row(int unit, std::int32_t row, std::int32_t count, const IndexTable&
                SeriesWork& w) {
   const auto r = static_cast<std::size_t>(row);
   if (column == kNoColumn) {
-    write_fields(unit, kRowOut, t.year[r], t.month[r], run(w.values, count, "Number of locations"));
+    write_fields(unit, kRowOut, t.year[r], t.month[r], row_values(w, 0, count));
   } else {
-    write_fields(unit, kRowOut, t.year[r], t.month[r], run(w.values, count, "Number of locations"),
+    write_fields(unit, kRowOut, t.year[r], t.month[r], row_values(w, 0, count),
                  table_value(t, row, column));
   }
 }
@@ -67,7 +72,7 @@ void copy_series(int from, int to, std::int32_t count, const IndexTable& t, Seri
   write_fields(to, kHeaderText, w.header);
   write_fields(to, kNumbers, run(w.numbers, count, "Number of locations"));
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(from, kRowIn, run(w.values, count, "Number of locations"));
+    read_fields(from, kRowIn, row_values(w, 0, count));
     write_row(to, row, count, t, kNoColumn, w);
   }
 }
@@ -149,7 +154,7 @@ void column_append(const Text<12>& file, std::int32_t keep, const IndexTable& t,
   write_fields(2, kHeaderText, w.header);
   write_numbers(2, keep, t, column, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, run(w.values, keep, "Number of locations"));
+    read_fields(1, kRowIn, row_values(w, 0, keep));
     write_row(2, row, keep, t, column, w);
   }
   close_unit(1);
@@ -172,7 +177,7 @@ void merge_at_101(const Text<12>& group, const Text<12>& index, const IndexTable
   write_fields(2, kHeaderText, w.header);
   write_numbers(2, kGroupSize, t, column, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, run(w.values, kGroupSize, "Number of locations"));
+    read_fields(1, kRowIn, row_values(w, 0, kGroupSize));
     write_row(2, row, kGroupSize, t, column, w);
   }
   close_unit(1);
@@ -193,8 +198,8 @@ void merge_at_first(const Text<12>& group, const Text<12>& index, std::int32_t b
   write_fields(3, kHeaderText, w.header);
   write_numbers(3, merged, t, column, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, run(values_from(w, before), kGroupSize, "Number of locations"));
-    read_fields(2, kRowIn, run(w.values, before, "Number of locations"));
+    read_fields(1, kRowIn, row_values(w, before, kGroupSize));
+    read_fields(2, kRowIn, row_values(w, 0, before));
     write_row(3, row, merged, t, column, w);
   }
   close_unit(1);
@@ -228,8 +233,8 @@ void merge_at_last(const Text<12>& group, const Text<12>& index, std::int32_t be
   write_fields(3, kHeaderText, w.header);
   write_numbers(3, merged, t, kNoColumn, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, run(values_from(w, before), in_group, "Number of locations"));
-    read_fields(2, kRowIn, run(w.values, before, "Number of locations"));
+    read_fields(1, kRowIn, row_values(w, before, in_group));
+    read_fields(2, kRowIn, row_values(w, 0, before));
     write_row(3, row, merged, t, kNoColumn, w);
   }
   close_unit(1);

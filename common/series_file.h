@@ -64,10 +64,14 @@ enum class ColumnCase : std::uint8_t {
 ColumnCase column_case(std::int32_t i, std::int32_t n);
 
 // Working storage of the column step.
+// The values of a row travel from file to file as the text of their F7.2 fields (real_texts):
+// exactly what reading them and writing them again would give, without converting each one twice.
+inline constexpr int kValueWidth = 7;
+
 struct SeriesWork {
   Text<40> header;
   std::array<std::int32_t, kMaxLocations> numbers{};
-  std::array<float, kMaxLocations> values{};
+  std::array<char, kMaxLocations * kValueWidth> values{};
 };
 
 // One column step: location `location` of `locations`, its column `column` (1 to 24) of the index

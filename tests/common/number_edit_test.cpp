@@ -240,3 +240,56 @@ TEST(IntegerInput, ReadsSignsDigitsAndBlanks) {
 
 }  // namespace
 }  // namespace dtk
+
+namespace dtk {
+namespace {
+
+// Every field that canonical_real accepts reads and writes back to the same characters. The fields
+// of F7.2 and F6.2 that it can accept are few enough to try them all: every value with two decimals
+// that fits, in every width's canonical text, plus the texts put_real would never write.
+TEST(CanonicalReal, EveryAcceptedFieldComesBackUnchanged) {
+  for (int w : {6, 7}) {
+    const int limit = w == 7 ? 999999 : 99999;
+    std::int64_t accepted = 0;
+    for (int cents = -limit; cents <= limit; ++cents) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%*.2f", w, cents / 100.0);
+      std::string field(text);
+      if (static_cast<int>(field.size()) != w) continue;
+      ASSERT_TRUE(canonical_real(field.data(), w, 2) || cents == 0) << field;
+      float v = 0;
+      ASSERT_EQ(parse_real(field, 0, static_cast<std::size_t>(w), 2, v).status, ParseStatus::ok);
+      std::string back;
+      put_real(back, v, w, 2);
+      ASSERT_EQ(back, field) << "F" << w << ".2";
+      ++accepted;
+    }
+    EXPECT_GT(accepted, limit);
+  }
+  // Texts put_real would not write are left to the reading and writing.
+  for (const char* field : {"  -0.00", "  00.50", "    .50", "  1.5  ", "  1.500", "   +1.50", "1.50E+0", "   12.5",
+                            "   1250", "  1 .50", "\t  1.50", "-1234.5"}) {
+    EXPECT_FALSE(canonical_real(field, 7, 2)) << field;
+  }
+  // Any other field it accepts, from random texts of blanks, signs, digits and points, comes back
+  // unchanged as well.
+  std::mt19937 rng(77);
+  const char alphabet[] = " -+.0123456789  00";
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof alphabet) - 2);
+  for (int n = 0; n < 2000000; ++n) {
+    char field[8] = {};
+    for (int k = 0; k < 7; ++k) field[k] = alphabet[pick(rng)];
+    if (!canonical_real(field, 7, 2)) continue;
+    float v = 0;
+    ASSERT_EQ(parse_real(std::string_view(field, 7), 0, 7, 2, v).status, ParseStatus::ok) << field;
+    std::string back;
+    put_real(back, v, 7, 2);
+    ASSERT_EQ(back, std::string(field, 7));
+  }
+  EXPECT_TRUE(canonical_real("   0.00", 7, 2));
+  EXPECT_TRUE(canonical_real("-999.99", 7, 2));
+  EXPECT_FALSE(canonical_real("1234567.89", 10, 2));  // nine significant digits: not carried
+}
+
+}  // namespace
+}  // namespace dtk
