@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "failure.h"
 #include "record_io.h"
@@ -274,6 +275,56 @@ TEST_F(ReadFields, ValuesWrittenWithF72ReadBackUnchanged) {
   EXPECT_EQ(get_file("in.txt"), "1961 1 -99.00  -1.64-NaN      0.13\r\n");
   EXPECT_EQ(v[1], -1.64f);
   EXPECT_TRUE(std::isnan(v[2]) && std::signbit(v[2]));
+}
+
+}  // namespace
+}  // namespace dtk
+
+namespace dtk {
+namespace {
+
+// Values carried as text come out exactly as values read into reals and written again, and fail
+// where those fail: random rows of well-formed, odd and malformed fields.
+TEST(RealTexts, SameAsReadingAndWritingReals) {
+  ScratchFolder folder;
+  std::mt19937 rng(4711);
+  const char* pieces[] = {"  12.50", "  -1.25", "   0.00", "  -0.00", "-999.99", "9999.99", "   1250", " 1.5E+2",
+                          "  -Inf ", "-NaN   ", "    .50", "  00.50", "  1.5  ", "       ", "  1,50 ", "  12.5x",
+                          "  1E40 ", "   -.01", "  0.005", " +12.50"};
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
+  std::uniform_int_distribution<int> width(0, 12);
+  const FieldList in("(6X,10000F7.2)");
+  const FieldList out("(I4,I2,10000F7.2)");
+  for (int n = 0; n < 3000; ++n) {
+    std::string line = "1961 1";
+    const int fields = width(rng);
+    for (int k = 0; k < fields; ++k) line += pieces[pick(rng)];
+    if (n % 7 == 0 && !line.empty()) line.resize(line.size() - static_cast<std::size_t>(n % 5));  // a short line
+    const std::int32_t count = 12;
+    auto outcome = [&](bool as_text) {
+      put_file("in.ser", line + "\r\n");
+      put_file("out.ser", "");
+      std::array<float, 12> values{};
+      std::array<char, 12 * 7> texts{};
+      try {
+        scoped_output([&] {
+          open_existing(1, "in.ser");
+          open_existing(2, "out.ser");
+          if (as_text) {
+            read_fields(1, in, real_texts(texts, 7, count));
+            write_fields(2, out, 1961, 1, real_texts(texts, 7, count));
+          } else {
+            read_fields(1, in, run(values, count));
+            write_fields(2, out, 1961, 1, run(values, count));
+          }
+        });
+      } catch (const RunFailure& e) {
+        return "failure " + failure_lines(e.failure()).front();
+      }
+      return get_file("out.ser");
+    };
+    ASSERT_EQ(outcome(true), outcome(false)) << line;
+  }
 }
 
 }  // namespace
