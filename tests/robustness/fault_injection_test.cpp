@@ -1,11 +1,13 @@
 // Failing file operations: every operation of a run fails once (fault_sweep.h), and the run must
 // end with the system failure naming it and leave every file as the end-of-run frame promises.
-// Orvanel, Mensix, Aridex and Tolvring run as they are; two bodies shaped like the other programs'
-// file work cover what their small files never reach: a copy longer than the write buffer with
-// reads and writes interleaved on two units, and a file read, closed, opened again and written
-// back, with a second file read and then written at its place.
+// Orvanel, Mensix, Aridex, Tolvring, Feedix, Vorseld and Calorix run as they are, Partix at every
+// step of the location groups; two bodies shaped like the other programs' file work cover what
+// their small files never reach: a copy longer than the write buffer with reads and writes
+// interleaved on two units, and a file read, closed, opened again and written back, with a second
+// file read and then written at its place.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "field_list.h"
 #include "index_run_programs.h"
 #include "mensix.h"
+#include "monthly_index.h"
 #include "orvanel.h"
 #include "record_io.h"
 #include "risk_programs.h"
@@ -162,6 +165,124 @@ TEST(FaultInjection, PartixColumnAppend) {
   // "work.ser" is written on unit 2 (after "spi1.par" was read on it), then "spi3.ser" on unit 1.
   c.outputs = {{"work.ser", 2}, {"spi3.ser", 1}};
   sweep(c);
+}
+
+std::string spi_name(int k) { return "spi" + std::to_string(k) + ".ser"; }
+
+TEST(FaultInjection, Vorseld) {
+  // The run files, the run batch file, the 24 index series files reset one after another on unit 1,
+  // and the copy batch file: every file written once, each after the one before is closed.
+  FaultCase c;
+  c.body = vorseld_body;
+  c.input = "3\r\n1961\r\n1962\r\n2\r\n3\r\n1\r\n";
+  std::vector<std::string> monthly{"101 102 103"};
+  for (int r = 0; r < 24; ++r) monthly.push_back(std::to_string(1961 + r / 12) + " " + std::to_string(r % 12 + 1) + " 1.5 2.5 3.5");
+  c.files = {{"precmonthly.ser", crlf(monthly)}};
+  std::vector<std::string> unit1{"spi.par", "spi1.par", "cyclix.bat"};
+  for (int k = 1; k <= 24; ++k) unit1.push_back(spi_name(k));
+  unit1.emplace_back("copycalcselect.bat");
+  for (const std::string& name : unit1) c.files[name] = kOldResult;
+  c.files["cyclix.bat"] = std::string(1500, 'o') + "\r\n";
+  c.files["spi2.par"] = kOldResult;
+  c.unit_writes(1, unit1);
+  c.unit_writes(2, {"spi2.par"});
+  sweep(c);
+}
+
+TEST(FaultInjection, CalorixThreeLocations) {
+  // Per location: the location column file and the index table on unit 2, the column step, and the
+  // copy batch file on unit 1. "ti1.ser" is reset, started on unit 7 at location 1, and rewritten
+  // on unit 1 at locations 2 and 3 from "work.ser", which unit 2 writes just before.
+  std::vector<std::string> monthly{"4711 815 9"};
+  for (int r = 0; r < 24; ++r) {
+    monthly.push_back(std::to_string(1961 + r / 12) + " " + std::to_string(r % 12 + 1) + " " + std::to_string(r % 7) +
+                      ".5 " + std::to_string(r % 5 - 2) + ".0 1" + std::to_string(r) + ".25");
+  }
+  FaultCase c;
+  c.body = calorix_body;
+  c.input = "y\r\n";
+  c.files = {{"tempmonthly.ser", crlf(monthly)},
+             {"tab_char.txt", "\t\r\n"},
+             {"spi.par", crlf({"     3  1900  1901", "  1961  1962  1  1"})}};
+  std::vector<std::string> unit1{"ti.par"};
+  for (int k = 1; k <= 24; ++k) unit1.push_back("ti" + std::to_string(k) + ".ser");
+  for (const std::string& name : unit1) c.files[name] = kOldResult;
+  for (const char* name : {"ms_temp.txt", "ms.ti", "copycalcselect.bat", "work.ser"}) {
+    c.files[name] = std::string(2500, 'o') + "\r\n";
+  }
+  unit1.insert(unit1.end(), {"copycalcselect.bat", "ti1.ser", "copycalcselect.bat", "ti1.ser", "copycalcselect.bat"});
+  c.unit_writes(1, unit1);
+  c.unit_writes(2, {"ms_temp.txt", "ms.ti", "ms_temp.txt", "ms.ti", "work.ser", "ms_temp.txt", "ms.ti", "work.ser"});
+  c.unit_writes(7, {"ti1.ser"});
+  sweep(c);
+}
+
+// Partix at location i of n with run length 3, its table made by hand, and the index series file and
+// the group file as the locations before it left them. Location j is numbered 7000 + j. With 100
+// rows, a file of more than 90 columns is longer than the write buffer, so it reaches the file in
+// several writes while its sources are still being read.
+constexpr int kPartixRows = 100;
+
+std::string partix_value(int j, int t) { return f_((j * 37 + t * 11) % 20000 - 10000, 7); }
+
+std::string partix_series(int from, int to) {
+  std::string numbers = "      ";
+  for (int j = from; j <= to; ++j) numbers += i_(7000 + j, 7);
+  std::vector<std::string> lines{"Calibration period: 1961-1990           ", numbers};
+  for (int t = 1; t <= kPartixRows; ++t) {
+    std::string row = i_(1961 + (t - 1) / 12, 4) + i_((t - 1) % 12 + 1, 2);
+    for (int j = from; j <= to; ++j) row += partix_value(j, t);
+    lines.push_back(row);
+  }
+  return crlf(lines);
+}
+
+std::string partix_table(int j) {
+  std::vector<std::string> lines{i_(7000 + j, 7), "Calibration period:1961-1990", "Length:      3"};
+  for (int t = 1; t <= kPartixRows; ++t) {
+    lines.push_back(i_(1961 + (t - 1) / 12, 4) + i_((t - 1) % 12 + 1, 3) + partix_value(j, t));
+  }
+  return crlf(lines);
+}
+
+struct PartixStep {
+  const char* what;
+  int location;
+  int locations;
+  int index_columns;  // of "spi3.ser", from location 1 on; 0: as the reset left it
+  int group_from;     // the locations "wor3.ser" holds; 0: an older content of 100 columns
+  int group_to;
+  std::map<int, std::vector<std::string>> writes;
+};
+
+TEST(FaultInjection, PartixGroups) {
+  const PartixStep steps[] = {
+      {"group start of the index series file", 1, 3, 0, 0, 0, {{7, {"spi3.ser"}}}},
+      {"group start of the group file", 1, 150, 0, 0, 0, {{7, {"wor3.ser"}}}},
+      {"column append to the group file", 102, 150, 100, 101, 101, {{2, {"work.ser"}}, {1, {"wor3.ser"}}}},
+      {"merge at location 101, then a group start", 101, 150, 0, 1, 100, {{2, {"spi3.ser"}}, {7, {"wor3.ser"}}}},
+      {"merge at location 101 with the new column", 101, 101, 0, 1, 100, {{2, {"spi3.ser"}}}},
+      {"merge at location 201, then a group start", 201, 250, 100, 101, 200,
+       {{3, {"work.ser"}}, {2, {"spi3.ser"}}, {7, {"wor3.ser"}}}},
+      {"merge at location 201 with the new column", 201, 201, 100, 101, 200, {{3, {"work.ser"}}, {2, {"spi3.ser"}}}},
+      // "work.ser" twice: for the column append, then for the merge.
+      {"column append and merge at the last location", 103, 103, 100, 101, 102,
+       {{2, {"work.ser", "spi3.ser"}}, {1, {"wor3.ser"}}, {3, {"work.ser"}}}},
+  };
+  for (const PartixStep& s : steps) {
+    SCOPED_TRACE(s.what);
+    FaultCase c;
+    c.body = partix_body;
+    c.input = "\r\n";
+    c.files = {{"spi1.par", crlf({i_(s.locations, 4) + "  2419611990 1", " 3", "precmonthly.ser               "})},
+               {"spi2.par", crlf({" " + std::to_string(s.location)})},
+               {"ms.spi", partix_table(s.location)},
+               {"spi3.ser", s.index_columns > 0 ? partix_series(1, s.index_columns) : "\r\n"},
+               {"wor3.ser", s.group_from > 0 ? partix_series(s.group_from, s.group_to) : partix_series(1, 100)},
+               {"work.ser", std::string(3000, 'o') + "\r\n"}};
+    for (const auto& [unit, names] : s.writes) c.unit_writes(unit, names);
+    sweep(c);
+  }
 }
 
 // A series file copied row by row, as the column steps copy theirs: 1000 values a row, so the copy

@@ -62,34 +62,53 @@ bool whole_line_prefix(const std::string& x, const std::string& of) {
          x.compare(x.size() - 2, 2, "\r\n") == 0;
 }
 
-// Where the one open that writes an output file stands in the operations (1-based indices).
+// Where an open that writes stands in the operations (1-based indices), and which of its unit's
+// writing opens it is.
 struct Episode {
+  int unit = 0;
+  int writing_open = 0;
   std::size_t open = 0;
   std::size_t first_write = 0;
   std::size_t last_write = 0;
   std::size_t close = 0;
 };
 
-bool find_episode(const std::vector<Operation>& ops, const OutputFile& f, Episode& e) {
-  auto is = [&](std::size_t n, const char* call) { return ops[n - 1].unit == f.unit && ops[n - 1].call == call; };
-  int writing = 0;
-  Episode cur;
+// The writing opens of every unit, in order.
+std::map<int, std::vector<Episode>> writing_opens(const std::vector<Operation>& ops) {
+  std::map<int, std::vector<Episode>> by_unit;
+  std::map<int, Episode> current;
   for (std::size_t n = 1; n <= ops.size(); ++n) {
-    if (is(n, "open")) cur = Episode{n, 0, 0, 0};
-    if (is(n, "write")) {
-      if (cur.first_write == 0) cur.first_write = n;
-      cur.last_write = n;
+    const Operation& op = ops[n - 1];
+    Episode& e = current[op.unit];
+    if (op.call == "open") e = Episode{op.unit, 0, n, 0, 0, 0};
+    if (op.call == "write") {
+      if (e.first_write == 0) e.first_write = n;
+      e.last_write = n;
     }
-    if (is(n, "close")) {
-      cur.close = n;
-      if (cur.first_write != 0 && ++writing == f.writing_open) {
-        e = cur;
-        return cur.open != 0;
+    if (op.call == "close" && e.open != 0) {
+      e.close = n;
+      if (e.first_write != 0) {
+        std::vector<Episode>& list = by_unit[op.unit];
+        e.writing_open = static_cast<int>(list.size()) + 1;
+        list.push_back(e);
       }
+      e = Episode{};
     }
   }
-  return false;
+  return by_unit;
 }
+
+std::string describe(const Episode& e) {
+  return "writing open " + std::to_string(e.writing_open) + " of unit " + std::to_string(e.unit) + " (operations " +
+         std::to_string(e.open) + " to " + std::to_string(e.close) + ")";
+}
+
+// One output file: its writing opens in the order of the run, and what it holds before the first
+// (contents[0]) and after each (contents[k]).
+struct History {
+  std::vector<Episode> episodes;
+  std::vector<std::string> contents;
+};
 
 }  // namespace
 
@@ -155,20 +174,52 @@ std::vector<Operation> sweep(const FaultCase& c) {
   }
   for (const auto& [unit, is_open] : open) EXPECT_FALSE(is_open) << "unit " << unit << " is never closed";
 
-  std::map<std::string, Episode> episodes;
+  // Which file each writing open writes: every one of them is named, and by one file.
+  std::map<int, std::vector<Episode>> by_unit = writing_opens(ops);
+  std::map<std::pair<int, int>, std::string> named;
+  std::map<std::string, History> histories;
   for (const OutputFile& f : c.outputs) {
-    Episode e;
-    if (find_episode(ops, f, e)) {
-      episodes[f.name] = e;
-    } else {
-      ADD_FAILURE() << f.name << ": no open number " << f.writing_open << " of unit " << f.unit
-                    << " that writes and is closed";
+    const auto& list = by_unit[f.unit];
+    if (f.writing_open < 1 || static_cast<std::size_t>(f.writing_open) > list.size()) {
+      ADD_FAILURE() << f.name << ": unit " << f.unit << " has no writing open " << f.writing_open << " (it has "
+                    << list.size() << ")";
+      continue;
+    }
+    if (!named.emplace(std::make_pair(f.unit, f.writing_open), f.name).second) {
+      ADD_FAILURE() << describe(list[static_cast<std::size_t>(f.writing_open - 1)]) << " is named twice";
+      continue;
+    }
+    if (c.files.count(f.name) == 0) {
+      ADD_FAILURE() << f.name << " is named as written but is not in the folder";
+      continue;
+    }
+    histories[f.name].episodes.push_back(list[static_cast<std::size_t>(f.writing_open - 1)]);
+  }
+  for (const auto& [unit, list] : by_unit) {
+    for (const Episode& e : list) {
+      if (named.count({unit, e.writing_open}) == 0) ADD_FAILURE() << describe(e) << " names no file";
+    }
+  }
+  for (auto& [name, h] : histories) {
+    std::sort(h.episodes.begin(), h.episodes.end(), [](const Episode& a, const Episode& b) { return a.open < b.open; });
+    h.contents.push_back(c.files.at(name));
+    for (std::size_t k = 0; k < h.episodes.size(); ++k) {
+      const Episode& e = h.episodes[k];
+      if (k + 1 < h.episodes.size()) {
+        if (h.episodes[k + 1].open < e.close) {
+          ADD_FAILURE() << name << ": " << describe(e) << " and " << describe(h.episodes[k + 1]) << " overlap";
+        }
+        // The run that fails the first operation after this close.
+        h.contents.push_back(runs[e.close].files.at(name));
+      } else {
+        h.contents.push_back(clean.files.at(name));
+      }
     }
   }
 
   // Every file after every failing run.
-  std::map<std::string, std::size_t> last_length;       // of the prefixes seen so far
-  std::map<std::string, std::size_t> last_write_length;  // of the prefixes left by a failing write
+  std::map<std::pair<std::string, std::size_t>, std::size_t> last_length;       // of the prefixes seen so far
+  std::map<std::pair<std::string, std::size_t>, std::size_t> last_write_length;  // of those left by a failing write
   for (std::size_t n = 1; n <= runs.size(); ++n) {
     SCOPED_TRACE("operation " + std::to_string(n) + ", " + ops[n - 1].call + " on unit " + std::to_string(ops[n - 1].unit));
     const Files& now = runs[n - 1].files;
@@ -183,38 +234,55 @@ std::vector<Operation> sweep(const FaultCase& c) {
         continue;
       }
       const std::string& x = it->second;
-      auto ep = episodes.find(name);
-      if (ep == episodes.end()) {
+      auto hist = histories.find(name);
+      if (hist == histories.end()) {
         EXPECT_TRUE(x == old) << "a file the run does not write has changed";
         if (n == 1) {
           EXPECT_TRUE(clean.files.at(name) == old) << "the fault-free run writes a file not named as output";
         }
         continue;
       }
-      const Episode& e = ep->second;
-      const std::string& fin = clean.files.at(name);
+      const History& h = hist->second;
+      // The writing open the fault falls in, or the number of writing opens closed before it.
+      std::size_t k = 0;
+      bool within = false;
+      for (const Episode& e : h.episodes) {
+        if (n > e.open && n < e.close) {
+          within = true;
+          break;
+        }
+        if (n < e.close) break;
+        ++k;
+      }
+      if (!within) {
+        EXPECT_TRUE(x == h.contents[k]) << (k == 0 ? "before its first writing open" : "after writing open " + std::to_string(k))
+                                        << " the file must hold " << h.contents[k].size() << " bytes as the fault-free run left them, not "
+                                        << x.size();
+        continue;
+      }
+      const Episode& e = h.episodes[k];
+      const std::string& before = h.contents[k];
+      const std::string& after = h.contents[k + 1];
+      const std::pair<std::string, std::size_t> key{name, k};
       const Operation& op = ops[n - 1];
-      const int unit = ops[e.first_write - 1].unit;
-      if (n <= e.open || n == e.first_write) {
-        EXPECT_TRUE(x == old) << "no line has reached the file, yet it holds " << x.size() << " bytes, not its "
-                              << old.size() << " older ones";
-      } else if (n >= e.close) {
-        EXPECT_TRUE(x == fin) << "closed: the file differs from the fault-free run's";
-      } else if (op.unit == unit && n > e.last_write && (op.call == "lseek" || op.call == "ftruncate")) {
-        const std::string expected = fin + (old.size() > fin.size() ? old.substr(fin.size()) : std::string());
+      if (n == e.first_write) {
+        EXPECT_TRUE(x == before) << "no line has reached the file, yet it holds " << x.size() << " bytes, not its "
+                                 << before.size() << " older ones";
+      } else if (op.unit == e.unit && n > e.last_write && (op.call == "lseek" || op.call == "ftruncate")) {
+        const std::string expected = after + (before.size() > after.size() ? before.substr(after.size()) : std::string());
         EXPECT_TRUE(x == expected) << "the cut failed: the file must hold everything written and the older tail";
-      } else if (op.unit == unit && op.call == "write") {
-        EXPECT_TRUE(whole_line_prefix(x, fin))
+      } else if (op.unit == e.unit && op.call == "write") {
+        EXPECT_TRUE(whole_line_prefix(x, after))
             << "a later write failed: the file must hold the lines of the earlier writes and nothing else, but holds "
             << x.size() << " bytes";
-        EXPECT_GT(x.size(), last_write_length[name]) << "a later write failed, yet no more lines are kept";
-        last_write_length[name] = x.size();
-      } else if (x != old) {
-        EXPECT_TRUE(whole_line_prefix(x, fin))
+        EXPECT_GT(x.size(), last_write_length[key]) << "a later write failed, yet no more lines are kept";
+        last_write_length[key] = x.size();
+      } else if (x != before) {
+        EXPECT_TRUE(whole_line_prefix(x, after))
             << "the lines written before the fault must be a prefix of the fault-free result, nothing else ("
             << x.size() << " bytes)";
-        EXPECT_GE(x.size(), last_length[name]) << "fewer lines kept than after an earlier fault";
-        last_length[name] = x.size();
+        EXPECT_GE(x.size(), last_length[key]) << "fewer lines kept than after an earlier fault";
+        last_length[key] = x.size();
       }
     }
   }

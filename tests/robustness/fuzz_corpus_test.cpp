@@ -31,6 +31,8 @@ TargetFunction target(const std::string& name) {
   if (name == "mensix") return mensix_program;
   if (name == "aridex") return aridex_program;
   if (name == "tolvring") return tolvring_program;
+  if (name == "perilos") return perilos_program;
+  if (name == "agrolos") return agrolos_program;
   return nullptr;
 }
 
@@ -60,7 +62,7 @@ TEST_P(Corpus, EveryInputKeepsTheInvariants) {
 INSTANTIATE_TEST_SUITE_P(Targets, Corpus,
                          ::testing::Values("field_input", "free_format", "line_layer", "edit_round_trip", "index_table",
                                            "orvanel",
-                                           "mensix", "aridex", "tolvring"),
+                                           "mensix", "aridex", "tolvring", "perilos", "agrolos"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -27,5 +27,7 @@ int orvanel_program(const std::uint8_t* data, std::size_t size);
 int mensix_program(const std::uint8_t* data, std::size_t size);
 int aridex_program(const std::uint8_t* data, std::size_t size);
 int tolvring_program(const std::uint8_t* data, std::size_t size);
+int perilos_program(const std::uint8_t* data, std::size_t size);
+int agrolos_program(const std::uint8_t* data, std::size_t size);
 
 }  // namespace dtk::fuzz
