@@ -184,21 +184,26 @@ void merge_at_101(const Text<12>& group, const Text<12>& index, const IndexTable
   close_unit(2);
 }
 
-void merge_at_first(const Text<12>& group, const Text<12>& index, std::int32_t before, const IndexTable& t,
-                    std::int32_t column, SeriesWork& w) {
-  // The columns of the index series file come first, so the group's columns are read in behind them.
-  const std::int32_t merged = before + kGroupSize;
+namespace {
+
+// The group merges after location 101: the `before` columns of the index series file, the
+// `in_group` columns of the group file and, where there is one, the new column, first into the
+// scratch file, then back into the index series file. The columns of the index series file come
+// first, so the group's columns are read in behind them.
+void merge_through_scratch(const Text<12>& group, const Text<12>& index, std::int32_t before, std::int32_t in_group,
+                           const IndexTable& t, std::int32_t column, SeriesWork& w) {
+  const std::int32_t merged = before + in_group;
   open_existing(1, group);
   open_existing(2, index);
   open_existing(3, kScratchFile);
   read_fields(1, kHeaderText, w.header);
-  read_fields(1, kNumbers, run(numbers_from(w, before), kGroupSize, "Number of locations"));
+  read_fields(1, kNumbers, run(numbers_from(w, before), in_group, "Number of locations"));
   read_fields(2, kHeaderText, w.header);
   read_fields(2, kNumbers, run(w.numbers, before, "Number of locations"));
   write_fields(3, kHeaderText, w.header);
   write_numbers(3, merged, t, column, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, row_values(w, before, kGroupSize));
+    read_fields(1, kRowIn, row_values(w, before, in_group));
     read_fields(2, kRowIn, row_values(w, 0, before));
     write_row(3, row, merged, t, column, w);
   }
@@ -212,6 +217,7 @@ void merge_at_first(const Text<12>& group, const Text<12>& index, std::int32_t b
     close_unit(1);
     close_unit(2);
   } else {
+    // The last location as the first of a group: the merged file is the whole index series file.
     open_existing(2, index);
     open_existing(3, kScratchFile);
     copy_series(3, 2, merged + 1, t, w);
@@ -220,31 +226,16 @@ void merge_at_first(const Text<12>& group, const Text<12>& index, std::int32_t b
   }
 }
 
+}  // namespace
+
+void merge_at_first(const Text<12>& group, const Text<12>& index, std::int32_t before, const IndexTable& t,
+                    std::int32_t column, SeriesWork& w) {
+  merge_through_scratch(group, index, before, kGroupSize, t, column, w);
+}
+
 void merge_at_last(const Text<12>& group, const Text<12>& index, std::int32_t before, std::int32_t in_group,
                    const IndexTable& t, SeriesWork& w) {
-  const std::int32_t merged = before + in_group;
-  open_existing(1, group);
-  open_existing(2, index);
-  open_existing(3, kScratchFile);
-  read_fields(1, kHeaderText, w.header);
-  read_fields(1, kNumbers, run(numbers_from(w, before), in_group, "Number of locations"));
-  read_fields(2, kHeaderText, w.header);
-  read_fields(2, kNumbers, run(w.numbers, before, "Number of locations"));
-  write_fields(3, kHeaderText, w.header);
-  write_numbers(3, merged, t, kNoColumn, w);
-  for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, row_values(w, before, in_group));
-    read_fields(2, kRowIn, row_values(w, 0, before));
-    write_row(3, row, merged, t, kNoColumn, w);
-  }
-  close_unit(1);
-  close_unit(2);
-  close_unit(3);
-  open_existing(1, kScratchFile);
-  open_existing(2, index);
-  copy_series(1, 2, merged, t, w);
-  close_unit(1);
-  close_unit(2);
+  merge_through_scratch(group, index, before, in_group, t, kNoColumn, w);
 }
 
 void column_step(const ColumnStep& step, const IndexTable& t, const SeriesNames& index_names,
