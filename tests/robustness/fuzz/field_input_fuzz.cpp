@@ -40,17 +40,7 @@ const ReadCase kCases[] = {
 }  // namespace
 
 int field_input(const std::uint8_t* data, std::size_t size) {
-  std::uint8_t head[3] = {0, 0, 0};
-  for (std::size_t k = 0; k < 3 && k < size; ++k) head[k] = data[k];
-  const std::size_t skip = size < 3 ? size : 3;
-  ReadRun r;
-  r.c = &kCases[head[0] % (sizeof kCases / sizeof kCases[0])];
-  r.count = pick_count(head[1], r.c->capacity);
-  r.end_branch = (head[2] & 1) != 0;
-  r.use_file = (head[2] & 2) != 0;
-  r.max_reads = 1 + ((head[2] >> 2) & 15);
-  r.content = std::string_view(reinterpret_cast<const char*>(data) + skip, size - skip);
-  check_reads(r);
+  check_reads(decode_read_run(data, size, kCases, INT32_MAX));
   return 0;
 }
 

@@ -30,20 +30,10 @@ const ReadCase kCases[] = {
 }  // namespace
 
 int free_format(const std::uint8_t* data, std::size_t size) {
-  std::uint8_t head[3] = {0, 0, 0};
-  for (std::size_t k = 0; k < 3 && k < size; ++k) head[k] = data[k];
-  const std::size_t skip = size < 3 ? size : 3;
-  ReadRun r;
-  r.c = &kCases[head[0] % (sizeof kCases / sizeof kCases[0])];
-  r.count = pick_count(head[1], r.c->capacity);
   // The location's value stands among at most 10,000 on its line, as in the programs; unbounded, a
   // repeat count of 600 million would hand out that many checked values.
-  if (r.c->shape == Shape::location_value && r.count > 9999) r.count = 9999;
-  r.end_branch = (head[2] & 1) != 0;
-  r.use_file = (head[2] & 2) != 0;
-  r.max_reads = 1 + ((head[2] >> 2) & 15);
-  r.content = std::string_view(reinterpret_cast<const char*>(data) + skip, size - skip);
-  check_reads(r);
+  const ReadRun peek = decode_read_run(data, size, kCases, INT32_MAX);
+  check_reads(peek.c->shape == Shape::location_value ? decode_read_run(data, size, kCases, 9999) : peek);
   return 0;
 }
 

@@ -249,6 +249,22 @@ std::int32_t pick_count(std::uint8_t b, std::int64_t capacity) {
   return static_cast<std::int32_t>(edges[b % 8]);
 }
 
+ReadRun decode_read_run(const std::uint8_t* data, std::size_t size, std::span<const ReadCase> cases,
+                        std::int64_t count_limit) {
+  std::uint8_t head[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < 3 && k < size; ++k) head[k] = data[k];
+  const std::size_t skip = size < 3 ? size : 3;
+  ReadRun r;
+  r.c = &cases[head[0] % cases.size()];
+  r.count = pick_count(head[1], r.c->capacity);
+  if (r.count > count_limit) r.count = static_cast<std::int32_t>(count_limit);
+  r.end_branch = (head[2] & 1) != 0;
+  r.use_file = (head[2] & 2) != 0;
+  r.max_reads = 1 + ((head[2] >> 2) & 15);
+  r.content = std::string_view(reinterpret_cast<const char*>(data) + skip, size - skip);
+  return r;
+}
+
 void check_reads(const ReadRun& r) {
   static robust::Folder folder;
   static robust::Runner runner;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,5 +93,11 @@ struct ReadRun {
   int max_reads = 1;
 };
 void check_reads(const ReadRun& r);
+
+// A read run from fuzz input: three head bytes choose the case among `cases`, the count of its run
+// (at most `count_limit`), the end-of-file branch, file or standard input and the number of reads;
+// the rest is the content.
+ReadRun decode_read_run(const std::uint8_t* data, std::size_t size, std::span<const ReadCase> cases,
+                        std::int64_t count_limit);
 
 }  // namespace dtk::fuzz
