@@ -38,7 +38,6 @@ void agrolos_body() {
   static const FieldList kQuestion("(A,/)");
   static const FieldList kIntervalQuestion("(A,I5,A,I4,A,/)");
   static const FieldList kAnswer("(A)");
-  static const FieldList kResultLine("(/,A,/)");
 
   std::int32_t n = 0;
   write_fields(kStdout, kQuestion, " Number of locations?");
@@ -71,16 +70,8 @@ void agrolos_body() {
 
   write_interval_line(window.first, window.last);
 
-  window_tally(n, window.first, window.last, *tables);
-  tally_means_with_pd(n, window_length, *tables);
-  write_pd_average_line(pd_average(n, *tables));
-  write_column_header_pd();
-  write_location_lines_pd(n, *tables);
-
-  close_unit(kYieldUnit);
-  close_unit(kFlagUnit);
-  close_unit(kReportUnit);
-  write_fields(kStdout, kResultLine, " Result: Agrolos.res");
+  tally_and_report_pd(n, window.first, window.last, window_length, *tables);
+  close_and_announce(" Result: Agrolos.res");
 }
 
 }  // namespace dtk

@@ -13,7 +13,6 @@ namespace dtk {
 
 void perilos_body() {
   using namespace risk;
-  static const FieldList kResultLine("(/,A,/)");
 
   // Only n and the year window: whatever stands from column 19 on (Aridex's P) is never looked at.
   drought::RiskParameters par;
@@ -37,16 +36,8 @@ void perilos_body() {
   write_header_copy(header);
   write_interval_line(par.first_year, par.last_year);
 
-  window_tally(n, par.first_year, par.last_year, *tables);
-  tally_means_with_pd(n, window_length, *tables);
-  write_pd_average_line(pd_average(n, *tables));
-  write_column_header_pd();
-  write_location_lines_pd(n, *tables);
-
-  close_unit(kYieldUnit);
-  close_unit(kFlagUnit);
-  close_unit(kReportUnit);
-  write_fields(kStdout, kResultLine, " Result: Perilos.res");
+  tally_and_report_pd(n, par.first_year, par.last_year, window_length, *tables);
+  close_and_announce(" Result: Perilos.res");
 }
 
 }  // namespace dtk

@@ -172,4 +172,21 @@ void write_location_lines_pd(std::int32_t n, const RiskTables& t) {
   }
 }
 
+void tally_and_report_pd(const std::int32_t& n, std::int32_t first_year, std::int32_t last_year,
+                         std::int32_t window_length, RiskTables& t) {
+  window_tally(n, first_year, last_year, t);
+  tally_means_with_pd(n, window_length, t);
+  write_pd_average_line(pd_average(n, t));
+  write_column_header_pd();
+  write_location_lines_pd(n, t);
+}
+
+void close_and_announce(std::string_view result_line) {
+  static const FieldList kResultLine("(/,A,/)");
+  close_unit(kYieldUnit);
+  close_unit(kFlagUnit);
+  close_unit(kReportUnit);
+  write_fields(kStdout, kResultLine, result_line);
+}
+
 }  // namespace dtk::risk

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "drought_files.h"
 #include "text.h"
@@ -88,5 +89,14 @@ LossAndRisk loss_and_risk(float other_mean, float drought_mean, float probabilit
 // PD (I8,F10.2,2F10.3).
 void write_location_lines(std::int32_t n, const RiskTables& t, float probability);
 void write_location_lines_pd(std::int32_t n, const RiskTables& t);
+
+// Perilos and Agrolos after their head lines: the window tally, the means with PD, the PD average
+// line, the column header line of the PD variant and the location lines.
+void tally_and_report_pd(const std::int32_t& n, std::int32_t first_year, std::int32_t last_year,
+                         std::int32_t window_length, RiskTables& t);
+
+// The end of every risk program: the yield file, the flag file and the report closed in this
+// order, then the result line (/,A,/) on the console.
+void close_and_announce(std::string_view result_line);
 
 }  // namespace dtk::risk

@@ -13,7 +13,6 @@ namespace dtk {
 
 void tolvring_body() {
   using namespace risk;
-  static const FieldList kResultLine("(/,A,/)");
 
   // Run values: n, the year window and P. A "risk.par" the user wrote before Aridex ran ends after
   // the last year and gives P = 0.0.
@@ -42,10 +41,7 @@ void tolvring_body() {
   tally_means(n, *tables);
   write_location_lines(n, *tables, par.probability);
 
-  close_unit(kYieldUnit);
-  close_unit(kFlagUnit);
-  close_unit(kReportUnit);
-  write_fields(kStdout, kResultLine, " Result: Risk.res");
+  close_and_announce(" Result: Risk.res");
 }
 
 }  // namespace dtk
