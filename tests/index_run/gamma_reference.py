@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Reference values for the SPI's incomplete gamma function and index, at 80 significant digits.
 
-Prints the table kept in spi_test.cpp. Standard library only (decimal, fractions): nothing here
-shares code or method with the calculator beyond the definitions.
+Prints the table kept in spi_test.cpp. Standard library only (decimal, fractions), and no code
+shared with the calculator:
 
   P(a, y) = y^a e^-y / Gamma(a + 1) * sum_{n>=0} y^n / ((a+1)(a+2)...(a+n))   all terms positive
-  ln Gamma(a) from the Stirling series at a + N >= 200, carried down by ln Gamma(a) =
-      ln Gamma(a + N) - ln(a (a+1) ... (a+N-1)), Bernoulli numbers from their recurrence
+  ln Gamma(a) from 20 terms of the Stirling series at a + N >= 200 (the rest below 1e-75), carried
+      down by ln Gamma(a) = ln Gamma(a + N) - ln(a (a+1) ... (a+N-1)), Bernoulli numbers from
+      their recurrence
   Phi(z) = 1/2 + phi(z) * sum_{n>=0} z^(2n+1) / (1*3*...*(2n+1))             all terms of one sign
   Phi^-1(p) by Newton's method on Phi(z) = p
 
