@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace dtk::spi {
 
@@ -63,6 +64,34 @@ double log1p_excess(double z) {
     term *= z;
   }
   return sum;
+}
+
+// ln Gamma(a) - ((a - 1/2) ln a - a + ln(2 pi) / 2) for a >= 10, by the Stirling series
+//   sum B_2k / (2k (2k - 1) a^(2k-1))   k = 1..7 (terms to a^-13; the next is below 3e-17).
+double stirling_remainder(double a) {
+  const double w = 1.0 / (a * a);
+  return (1.0 / 12 +
+          w * (-1.0 / 360 +
+               w * (1.0 / 1260 +
+                    w * (-1.0 / 1680 + w * (1.0 / 1188 + w * (-691.0 / 360360 + w * (1.0 / 156))))))) /
+         a;
+}
+
+// ln(y^a e^-y / Gamma(a)), the logarithm of the factor before the series and the continued fraction
+// of the incomplete gamma function.
+double log_gamma_prefactor(double a, double y) {
+  // Below 10, ln Gamma(a) is small and nothing large cancels: the terms are added as they are.
+  if (a < kAsymptoticFrom) return a * std::log(y) - y - std::lgamma(a);
+  // Beyond, a ln y - y and ln Gamma(a) are large and nearly cancel where y is near a (at a = 1e6 the
+  // rounding of lgamma alone is 2e-9). With y = a (1 + e) and Stirling's form of ln Gamma(a), the
+  // large parts cancel in the algebra instead:
+  //   a ln y - y - ln Gamma(a) = -a (e - ln(1 + e)) + ln(a / (2 pi)) / 2 - stirling_remainder(a)
+  // where a (e - ln(1 + e)) = (y - a) - a ln(y / a), about z^2/2 at y = a + z sqrt(a), is taken from
+  // the series of log1p_excess near a and as the plain difference (which no longer cancels much)
+  // beyond a/2 to 2a.
+  const double d = y - a;  // exact from a/2 to 2a
+  const double excess = (y >= 0.5 * a && y <= 2.0 * a) ? a * log1p_excess(d / a) : d - a * std::log(y / a);
+  return 0.5 * std::log(a / (2.0 * std::numbers::pi)) - stirling_remainder(a) - excess;
 }
 
 double bounded(double z) {
@@ -139,7 +168,7 @@ GammaTails incomplete_gamma(double a, double y) {
     return g;
   }
   const int limit = incomplete_gamma_limit(a);
-  const double prefactor = std::exp(a * std::log(y) - y - std::lgamma(a));
+  const double prefactor = std::exp(log_gamma_prefactor(a, y));
   if (y < a + 1) {
     // A&S 6.5.29: P(a, y) = y^a e^-y / Gamma(a) * sum y^n / (a (a+1) ... (a+n)).
     double ap = a;

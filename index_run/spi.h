@@ -64,7 +64,9 @@ LogDigamma log_minus_digamma(double a);
 
 // Both tails of the regularized incomplete gamma function: lower = P(a, y), upper = Q(a, y) =
 // 1 - P(a, y), each to full relative precision where it is the smaller one. By the series for
-// y < a + 1 and by the continued fraction (modified Lentz) otherwise.
+// y < a + 1 and by the continued fraction (modified Lentz) otherwise. Their common factor
+// y^a e^-y / Gamma(a) is formed without the cancellation of its large logarithms, so that precision
+// holds at large shapes too.
 struct GammaTails {
   double lower = 0;
   double upper = 1;
