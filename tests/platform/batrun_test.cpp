@@ -156,6 +156,31 @@ TEST(Batrun, CopyThatCannotBeDone) {
                                 "The syntax of the command is incorrect.\n"));
 }
 
+// Of two names that differ only in case, the one written exactly is taken, whichever comes first
+// in the listing ("Data.txt" sorts before "data.txt"); a name written in neither case takes the
+// first in listing order.
+TEST(Batrun, ExactNameBeforeOtherCase) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"prog.exe <in.txt", "Prog.exe <In.txt", "PROG.EXE <IN.TXT", "copy data.txt out\\a.txt",
+                           "copy Data.txt out\\b.txt", "copy DATA.TXT out\\c.txt"}))
+      .executable("Prog.exe", kProbe)
+      .executable("prog.exe", kProbe)
+      .file("In.txt", "upper")
+      .file("in.txt", "lower")
+      .file("Data.txt", "upper")
+      .file("data.txt", "lower")
+      .folder("out");
+  RunResult r = c.run();
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  const std::string files = " files=Data.txt,In.txt,Prog.exe,data.txt,in.txt,prog.exe,t.bat\n";
+  r.expect_files({{"probe.log", "case/prog.exe [prog.exe] in=lower" + files + "case/Prog.exe [Prog.exe] in=upper" +
+                                    files + "case/Prog.exe [PROG.EXE] in=upper" + files},
+                  {"out/a.txt", "lower"},
+                  {"out/b.txt", "upper"},
+                  {"out/c.txt", "upper"}});
+}
+
 TEST(Batrun, CopyKeepsProgramFilesExecutable) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
