@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,14 +21,30 @@ namespace dtk::batch {
 
 namespace {
 
+// ---- process -------------------------------------------------------------------------------
+
+// What SIGPIPE was set to when batrun started (the default, or ignored by whoever started it);
+// a started program gets it back, since batrun ignores SIGPIPE only for itself.
+void (*sigpipe_at_start)(int) = SIG_DFL;
+
 // ---- console -------------------------------------------------------------------------------
 
-void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// The first error met in writing standard output (0: none). The run goes on without its echo,
+// since the files are what the batch file is for, and ends with a message and exit code 1.
+int out_error = 0;
+
+void say(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && out_error == 0) out_error = errno;
+}
+
+void flush_out() {
+  if (std::fflush(stdout) != 0 && out_error == 0) out_error = errno;
+}
 
 // Messages go to standard error; standard output is flushed first so that on a console the
 // message stands after the echo of the line that caused it.
 void complain(std::string_view text) {
-  std::fflush(stdout);
+  flush_out();
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
@@ -459,10 +476,11 @@ void run_program(const CommandParts& cmd) {
     if (out_fd >= 0) close(out_fd);
     return;
   }
-  std::fflush(stdout);
+  flush_out();
   std::fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGPIPE, sigpipe_at_start);
     if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
       execv(path.c_str(), argv.data());
     }
@@ -501,6 +519,22 @@ std::optional<std::string> glued_cd(const std::string& word) {
 }
 
 }  // namespace
+
+bool prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is taken, which is `fd` itself: those below it are open.
+    const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got < 0) return false;
+    if (got != fd) {
+      (void)dup2(got, fd);
+      close(got);
+    }
+  }
+  sigpipe_at_start = signal(SIGPIPE, SIG_IGN);
+  if (sigpipe_at_start == SIG_ERR) sigpipe_at_start = SIG_DFL;
+  return true;
+}
 
 void run_command(std::string_view line) {
   CommandParts cmd = split_command(line);
@@ -580,7 +614,11 @@ int run_batch_file(std::string_view name) {
     say(echo);
     run_command(line);
   }
-  std::fflush(stdout);
+  flush_out();
+  if (out_error != 0) {
+    complain("batrun: cannot write standard output: " + std::string(std::strerror(out_error)));
+    return 1;
+  }
   return 0;
 }
 

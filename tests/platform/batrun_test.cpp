@@ -1,9 +1,13 @@
 // batrun run in a fresh folder on the batch files of an installation and on the commands they use,
 // with a probe program (see probe.cpp) in place of Feedix, the calculator and Partix.
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "program_test.h"
 
@@ -15,6 +19,8 @@ using dtk::testing::RunResult;
 using dtk::testing::same_bytes;
 
 const std::string kProbe = BATRUN_PROBE;
+
+namespace fs = std::filesystem;
 
 // The echo that comes before each command: an empty line, the folder, ">" and the command.
 std::string echo(const std::string& folder, const std::string& command) {
@@ -300,7 +306,6 @@ TEST(Batrun, UnknownOrUnstartableProgram) {
 // A program name is looked up in the current folder only, even when the PATH holds a program of
 // that name.
 TEST(Batrun, ProgramNeverTakenFromPath) {
-  namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("batrun-path-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(kProbe, dir / "ghost.exe", fs::copy_options::overwrite_existing);
@@ -357,6 +362,118 @@ TEST(Batrun, MissingBatchFile) {
     EXPECT_TRUE(same_bytes(r.err, k.err));
     r.expect_files({});
   }
+}
+
+// ---- standard descriptors as batrun finds them --------------------------------------------
+// ProgramCase always gives a program its three standard descriptors; these cases start batrun by
+// hand with some of them closed, or with standard output a pipe that nobody reads.
+
+enum class Std { file, closed, broken_pipe };
+
+struct RawRun {
+  int status = -1;  // as waitpid gives it
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;  // the regular files of the folder after the run
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs batrun on "t.bat" (`lines`) in a fresh folder holding the probe as "prog.exe"; standard
+// input is empty, standard output and error go to files beside the folder unless closed.
+RawRun run_with(const std::vector<std::string>& lines, Std in, Std out, Std err) {
+  RawRun r;
+  std::string templ = (fs::temp_directory_path() / "batrun-std-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp";
+    return r;
+  }
+  const fs::path root(templ);
+  const fs::path work = root / "case";
+  fs::create_directories(work);
+  std::ofstream(work / "t.bat", std::ios::binary) << crlf(lines);
+  std::ofstream(root / "stdin", std::ios::binary) << "";
+  fs::copy_file(kProbe, work / "prog.exe");
+  fs::permissions(work / "prog.exe", fs::perms::owner_all);
+  int pipe_fds[2] = {-1, -1};
+  if (out == Std::broken_pipe) {
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+  }
+  const std::string exe = dtk::testing::program_path("batrun");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fds[3] = {open((root / "stdin").c_str(), O_RDONLY),
+                  open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                  open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    if (out == Std::broken_pipe) fds[1] = pipe_fds[1];
+    const Std how[3] = {in, out, err};
+    if (chdir(work.c_str()) != 0) _exit(126);
+    for (int fd = 0; fd < 3; ++fd) {
+      if (how[fd] != Std::closed) dup2(fds[fd], fd);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+      if (how[fd] == Std::closed) close(fd);
+    }
+    for (int fd : fds) {
+      if (fd > 2) close(fd);
+    }
+    execl(exe.c_str(), "batrun", "t.bat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  waitpid(pid, &r.status, 0);
+  r.out = read_file(root / "stdout");
+  r.err = read_file(root / "stderr");
+  for (const auto& e : fs::directory_iterator(work)) {
+    if (e.is_regular_file()) r.files[e.path().filename().string()] = read_file(e.path());
+  }
+  fs::remove_all(root);
+  return r;
+}
+
+// A closed standard descriptor must not be taken by a file of the run: with standard output closed
+// the ">" file would get descriptor 1 and batrun's echo with it; with standard error closed a
+// message would land in the ">" file.
+TEST(Batrun, ClosedStandardDescriptors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    Std in, out, err;
+    const char* out_txt;
+    const char* expected_out;
+  };
+  const Case cases[] = {
+      {"output closed", {"prog.exe >out.txt"}, Std::file, Std::closed, Std::file, "probe prog.exe\n", ""},
+      {"error closed", {"prog.exe >out.txt <missing.txt"}, Std::file, Std::file, Std::closed, "",
+       "\ncase>prog.exe >out.txt <missing.txt\n"},
+      {"all closed", {"prog.exe >out.txt"}, Std::closed, Std::closed, Std::closed, "probe prog.exe\n", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawRun r = run_with(k.lines, k.in, k.out, k.err);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_TRUE(same_bytes(r.files["out.txt"], k.out_txt));
+    EXPECT_TRUE(same_bytes(r.out, k.expected_out));  // a closed one leaves its file empty
+    EXPECT_TRUE(same_bytes(r.err, ""));
+  }
+}
+
+// Standard output read by nobody: batrun goes through the whole batch file, then says that its
+// output was lost and ends with 1.
+TEST(Batrun, StandardOutputWithoutReader) {
+  RawRun r = run_with({"prog.exe >out.txt", "copy out.txt copy.txt"}, Std::file, Std::broken_pipe, Std::file);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 1);
+  EXPECT_TRUE(same_bytes(r.err, "batrun: cannot write standard output: Broken pipe\n"));
+  EXPECT_TRUE(same_bytes(r.files["out.txt"], "probe prog.exe\n"));
+  EXPECT_TRUE(same_bytes(r.files["copy.txt"], "probe prog.exe\n"));
 }
 
 }  // namespace
