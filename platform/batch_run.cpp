@@ -537,6 +537,12 @@ bool prepare_process() {
 }
 
 void run_command(std::string_view line) {
+  // Every name and argument goes to the system as a C string, which a NUL byte would cut short
+  // ("copy a b<NUL>c" would make "b").
+  if (line.find('\0') != std::string_view::npos) {
+    complain("batrun: a line holding a NUL byte is refused");
+    return;
+  }
   CommandParts cmd = split_command(line);
   if (!cmd.error.empty()) {
     complain("batrun: " + cmd.error + ": " + std::string(line));

@@ -340,6 +340,19 @@ TEST(Batrun, BatchFileLines) {
   EXPECT_TRUE(same_bytes(r.err, ""));
 }
 
+// A NUL byte would cut a name short at the system; the line is refused whole, the next one runs.
+TEST(Batrun, LineWithNulByte) {
+  using namespace std::string_literals;
+  const std::string cut = "copy a.txt b\0c.txt"s;
+  ProgramCase c("batrun");
+  c.args({"t.bat"}).file("t.bat", crlf({cut, "copy a.txt d.txt"})).file("a.txt", "a");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "batrun: a line holding a NUL byte is refused\n"));
+  EXPECT_TRUE(same_bytes(r.out, echo("case", cut) + echo("case", "copy a.txt d.txt") + "        1 file(s) copied.\n"));
+  r.expect_files({{"d.txt", "a"}});
+}
+
 TEST(Batrun, MissingBatchFile) {
   struct Case {
     std::vector<std::string> args;
