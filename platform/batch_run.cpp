@@ -71,6 +71,12 @@ std::string folder_label() {
 
 // ---- folders -------------------------------------------------------------------------------
 
+// A run keeps to one folder tree: the folder above the one where batrun started, and everything
+// below it. That is as far as the toolkit's batch files reach ("cd.." from a working folder to the
+// installation, "..\\kobramund" beside it); a path that climbs higher, even on the way, is refused.
+// `level` counts how many folders the current folder lies below the top of the tree.
+int level = 1;
+
 struct Entry {
   std::string name;
   bool folder = false;
@@ -110,7 +116,7 @@ std::optional<Entry> find_entry(const std::string& dir, std::string_view name) {
   return found;
 }
 
-enum class Miss { none, bad_path, no_folder, no_entry };
+enum class Miss { none, bad_path, escapes, no_folder, no_entry };
 
 // A path of the batch file brought to a path of this machine: every folder named in it looked
 // up without regard to case; the last part looked up too, and kept as written when missing.
@@ -148,6 +154,10 @@ Located locate(std::string_view written) {
     r.miss = Miss::bad_path;
     return r;
   }
+  if (level + climb(pp.parts).lowest < 0) {
+    r.miss = Miss::escapes;
+    return r;
+  }
   std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size() - 1);
   if (!dir) {
     r.miss = Miss::no_folder;
@@ -174,8 +184,16 @@ Located locate(std::string_view written) {
   return r;
 }
 
-void complain_bad_path(std::string_view written) {
-  complain("batrun: only relative paths with \"\\\" between folders are supported: " + std::string(written));
+// Paths that the layer does not follow at all: the message, and true.
+bool refused(Miss miss, std::string_view written) {
+  if (miss == Miss::bad_path) {
+    complain("batrun: only relative paths with \"\\\" between folders are supported: " + std::string(written));
+  } else if (miss == Miss::escapes) {
+    complain("batrun: the path leads out of the folder tree of this run: " + std::string(written));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The regular files of `loc.folder` that the last part of the path takes: all that match it when
@@ -265,8 +283,7 @@ void run_copy(const CommandParts& cmd) {
   }
   const std::string& src_text = cmd.words[1];
   Located src = locate(src_text);
-  if (src.miss == Miss::bad_path) {
-    complain_bad_path(src_text);
+  if (refused(src.miss, src_text)) {
     report_copied(0);
     return;
   }
@@ -294,8 +311,7 @@ void run_copy(const CommandParts& cmd) {
       return;
     }
     Located dest = locate(dest_text);
-    if (dest.miss == Miss::bad_path) {
-      complain_bad_path(dest_text);
+    if (refused(dest.miss, dest_text)) {
       report_copied(0);
       return;
     }
@@ -351,8 +367,7 @@ void run_del(const CommandParts& cmd) {
   for (std::size_t i = 1; i < cmd.words.size(); ++i) {
     const std::string& text = cmd.words[i];
     Located loc = locate(text);
-    if (loc.miss == Miss::bad_path) {
-      complain_bad_path(text);
+    if (refused(loc.miss, text)) {
       continue;
     }
     if (loc.miss == Miss::no_folder) {
@@ -391,16 +406,24 @@ void run_cd(const std::string& target) {
     return;
   }
   PathParts pp = split_path(target);
+  const Climb moves = climb(pp.parts);
+  Miss miss = Miss::none;
   if (pp.rooted || pp.has_slash) {
-    complain_bad_path(target);
-    return;
+    miss = Miss::bad_path;
+  } else if (level + moves.lowest < 0) {
+    miss = Miss::escapes;
   }
+  if (refused(miss, target)) return;
   std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size());
   if (!dir) {
     complain(kNoPath);
     return;
   }
-  if (chdir(dir->c_str()) != 0) complain_errno("cannot change to", target, errno);
+  if (chdir(dir->c_str()) != 0) {
+    complain_errno("cannot change to", target, errno);
+    return;
+  }
+  level += moves.net;
 }
 
 // ---- programs ------------------------------------------------------------------------------
@@ -419,8 +442,8 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
   for (const Redirect& r : redirects) {
     Located loc = locate(r.target);
     int fd = -1;
-    if (loc.miss == Miss::bad_path) {
-      complain_bad_path(r.target);
+    if (loc.miss == Miss::bad_path || loc.miss == Miss::escapes) {
+      refused(loc.miss, r.target);
     } else if (loc.miss == Miss::no_folder) {
       complain(kNoPath);
     } else if (r.kind == RedirectKind::input) {
@@ -453,6 +476,12 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
 
 void run_program(const CommandParts& cmd) {
   const std::string& name = cmd.words[0];
+  // A program starts from the current folder or a folder below it, never from one above.
+  const std::vector<std::string> parts = split_path(name).parts;
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) {
+    complain("batrun: a program starts only from the current folder or a folder below it: " + name);
+    return;
+  }
   // Only a program file named in the batch file is started, never one found on the PATH.
   Located prog = locate(name);
   if (prog.miss != Miss::none || !prog.is_file || has_wildcard(name)) {

@@ -132,4 +132,16 @@ PathParts split_path(std::string_view path) {
   return r;
 }
 
+Climb climb(const std::vector<std::string>& parts) {
+  Climb c;
+  for (const std::string& p : parts) {
+    if (p == "..") {
+      c.lowest = std::min(c.lowest, --c.net);
+    } else if (p != ".") {
+      ++c.net;
+    }
+  }
+  return c;
+}
+
 }  // namespace dtk::batch

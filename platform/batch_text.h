@@ -60,4 +60,13 @@ struct PathParts {
 };
 PathParts split_path(std::string_view path);
 
+// How far a path of such parts moves up and down the folders: +1 for a folder, -1 for "..", 0 for
+// ".". `lowest` is the lowest level passed on the way (0 when it never goes above where it
+// starts), `net` the level where it ends.
+struct Climb {
+  int lowest = 0;
+  int net = 0;
+};
+Climb climb(const std::vector<std::string>& parts);
+
 }  // namespace dtk::batch

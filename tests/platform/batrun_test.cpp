@@ -240,6 +240,55 @@ TEST(Batrun, ChangeFolder) {
   r.expect_files({});
 }
 
+// Started in "top/kobrast", the run keeps to "top": "..\\kobramund" and one "cd.." are as far as
+// it goes. A path that climbs higher is refused even when it comes back into the tree, and a
+// program never starts from a folder above the current one.
+TEST(Batrun, PathsStayInTheTree) {
+  const std::vector<std::string> lines = {
+      "copy ..\\kobramund\\a.ser",
+      "copy ..\\..\\outside.txt",
+      "copy x.txt ..\\..\\",
+      "copy ..\\..\\top\\kobrast\\x.txt y.txt",
+      "del ..\\..\\outside.txt",
+      "prog.exe >..\\..\\out.txt",
+      "prog.exe <..\\..\\outside.txt",
+      "..\\prog.exe",
+      "cd ..\\..",
+      "cd..",
+      "cd..",
+      "copy ..\\outside.txt",
+      "kobrast\\..\\prog.exe",
+      "copy kobrast\\x.txt kobramund",
+  };
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .working_folder("top/kobrast")
+      .file("top/kobrast/t.bat", crlf(lines))
+      .file("top/kobrast/x.txt", "x")
+      .executable("top/kobrast/prog.exe", kProbe)
+      .executable("top/prog.exe", kProbe)
+      .file("top/kobramund/a.ser", "a")
+      .file("outside.txt", "outside");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string out_of_tree = "batrun: the path leads out of the folder tree of this run: ";
+  const std::string no_program = "batrun: a program starts only from the current folder or a folder below it: ";
+  EXPECT_TRUE(same_bytes(r.err, out_of_tree + "..\\..\\outside.txt\n" + out_of_tree + "..\\..\\\n" + out_of_tree +
+                                    "..\\..\\top\\kobrast\\x.txt\n" + out_of_tree + "..\\..\\outside.txt\n" + out_of_tree +
+                                    "..\\..\\out.txt\n" + out_of_tree + "..\\..\\outside.txt\n" + no_program +
+                                    "..\\prog.exe\n" + out_of_tree + "..\\..\n" + out_of_tree + "..\n" + out_of_tree +
+                                    "..\\outside.txt\n" + no_program + "kobrast\\..\\prog.exe\n"));
+  const std::string one = "        1 file(s) copied.\n";
+  const std::string none = "        0 file(s) copied.\n";
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += echo(i < 10 ? "kobrast" : "top", lines[i]);
+    if (lines[i].rfind("copy", 0) == 0) out += i == 0 || i + 1 == lines.size() ? one : none;
+  }
+  EXPECT_TRUE(same_bytes(r.out, out));
+  r.expect_files({{"top/kobrast/a.ser", "a"}, {"top/kobramund/x.txt", "x"}});
+}
+
 TEST(Batrun, ProgramArgumentsAndRedirections) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
