@@ -377,7 +377,7 @@ void run_del(const CommandParts& cmd) {
     const std::string last = split_path(text).parts.back();
     // cmd asks before it empties a folder; no batch file of the toolkit does that, so it is
     // refused rather than asked about in the middle of a run.
-    if (last == "*" || last == "*.*") {
+    if (takes_every_name(last)) {
       complain("batrun: deleting every file of a folder is refused: " + text);
       continue;
     }

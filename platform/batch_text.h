@@ -47,6 +47,11 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 
 bool has_wildcard(std::string_view name);
 
+// Whether a del pattern names no letter at all and may take a name of any length: only "*", "?"
+// and dots, with a "*" among them ("*", "*.*", "**", "?*"). Such a pattern empties the folder, the
+// running batch file included.
+bool takes_every_name(std::string_view pattern);
+
 // Orders file names as a Windows folder listing does: without regard to case, ties by bytes.
 bool listing_order(const std::string& a, const std::string& b);
 

@@ -221,6 +221,33 @@ TEST(Batrun, DelForms) {
   EXPECT_EQ(r.after, left);
 }
 
+// Every pattern of wildcards and dots alone that can take a name of any length would empty the
+// folder, the batch file included; "?" alone takes only names of one character.
+TEST(Batrun, DelRefusesPatternsThatTakeEveryFile) {
+  const char* const refused[] = {"**", "?*", "*?", "*.*", "*.", ".*", "??*", "*.?*", "sub\\*"};
+  std::vector<std::string> lines;
+  std::string err;
+  for (const char* pattern : refused) {
+    lines.push_back(std::string("del ") + pattern);
+    err += "batrun: deleting every file of a folder is refused: " + std::string(pattern) + "\n";
+  }
+  lines.push_back("del ?");
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf(lines))
+      .file("a", "")
+      .file("bb", "")
+      .file("x.exe", "")
+      .file(".hidden", "")
+      .file("sub/y.txt", "");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, err));
+  std::map<std::string, std::string> left = r.before;
+  left.erase("a");  // the one file that "del ?" takes
+  EXPECT_EQ(r.after, left);
+}
+
 TEST(Batrun, ChangeFolder) {
   ProgramCase c("batrun");
   c.args({"T.BAT"})
