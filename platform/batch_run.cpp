@@ -211,6 +211,29 @@ std::vector<std::string> matching_files(const Located& loc, std::string_view wri
   return names;
 }
 
+// Opens `path` only as a regular file (or, with O_CREAT, as a new one). O_NONBLOCK keeps the open
+// of a FIFO from waiting for a reader or writer that never comes, and the test is made on the
+// open descriptor, so that nothing can be put in the file's place between a look and the open.
+// -1 with errno set when the open fails; kNotRegular when something else than a regular file is
+// there.
+constexpr int kNotRegular = -2;
+
+int open_regular(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kNotRegular;
+  }
+  (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void complain_not_regular(std::string_view shown) {
+  complain("batrun: only a regular file or a new one can be written: " + std::string(shown));
+}
+
 // ---- copy ----------------------------------------------------------------------------------
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -235,16 +258,24 @@ bool write_all(int fd, const char* data, std::size_t n) {
 // Copies the bytes and the permission bits: the program files that the run batch file copies in
 // from "sub" must stay executable.
 bool copy_bytes(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open_regular(from, O_RDONLY);
   if (in < 0) {
-    complain_errno("cannot read", from, errno);
+    if (in == kNotRegular) {
+      complain(kNoFile);
+    } else {
+      complain_errno("cannot read", from, errno);
+    }
     return false;
   }
   struct stat st {};
   fstat(in, &st);
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int out = open_regular(to, O_WRONLY | O_CREAT | O_TRUNC);
   if (out < 0) {
-    complain_errno("cannot write", to, errno);
+    if (out == kNotRegular) {
+      complain_not_regular(to);
+    } else {
+      complain_errno("cannot write", to, errno);
+    }
     close(in);
     return false;
   }
@@ -322,6 +353,10 @@ void run_copy(const CommandParts& cmd) {
     }
     if (dest.is_folder) {
       dest_folder = dest.path();
+    } else if (dest.exists && !dest.is_file) {
+      complain_not_regular(dest_text);
+      report_copied(0);
+      return;
     } else {
       dest_file = dest.path();
       if (sources.size() > 1) {
@@ -344,6 +379,10 @@ void run_copy(const CommandParts& cmd) {
       std::optional<Entry> existing = find_entry(dest_folder, name);
       if (existing && existing->folder) {
         complain("batrun: a folder stands in the way of " + name);
+        continue;
+      }
+      if (existing && !existing->file) {
+        complain_not_regular(existing->name);
         continue;
       }
       to = dest_folder + "/" + (existing ? existing->name : name);
@@ -441,29 +480,34 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
   };
   for (const Redirect& r : redirects) {
     Located loc = locate(r.target);
-    int fd = -1;
     if (loc.miss == Miss::bad_path || loc.miss == Miss::escapes) {
       refused(loc.miss, r.target);
     } else if (loc.miss == Miss::no_folder) {
       complain(kNoPath);
     } else if (r.kind == RedirectKind::input) {
-      if (!loc.is_file) {
-        complain(kNoFile);
-      } else if ((fd = open(loc.path().c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
-        complain_errno("cannot read", r.target, errno);
-      } else {
+      const int fd = loc.is_file ? open_regular(loc.path(), O_RDONLY) : kNotRegular;
+      if (fd >= 0) {
         replace(in_fd, fd);
         continue;
       }
-    } else {
-      int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
-      if (loc.is_folder) {
-        complain("Access is denied.");
-      } else if ((fd = open(loc.path().c_str(), flags, 0666)) < 0) {
-        complain_errno("cannot write", r.target, errno);
+      if (fd == kNotRegular) {
+        complain(kNoFile);
       } else {
+        complain_errno("cannot read", r.target, errno);
+      }
+    } else if (loc.is_folder) {
+      complain("Access is denied.");
+    } else {
+      const int flags = O_WRONLY | O_CREAT | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
+      const int fd = loc.exists && !loc.is_file ? kNotRegular : open_regular(loc.path(), flags);
+      if (fd >= 0) {
         replace(out_fd, fd);
         continue;
+      }
+      if (fd == kNotRegular) {
+        complain_not_regular(r.target);
+      } else {
+        complain_errno("cannot write", r.target, errno);
       }
     }
     if (in_fd >= 0) close(in_fd);

@@ -19,6 +19,7 @@ using dtk::testing::RunResult;
 using dtk::testing::same_bytes;
 
 const std::string kProbe = BATRUN_PROBE;
+const std::string kMakeFifo = BATRUN_MAKE_FIFO;
 
 namespace fs = std::filesystem;
 
@@ -345,6 +346,33 @@ TEST(Batrun, ProgramArgumentsAndRedirections) {
                                     "case/PROG.EXE [prog.exe|x] in=from file\\r\\n" + files +
                                     "case/PROG.EXE [prog.exe] in=" + files},
                   {"OUT/res.txt", "probe prog.exe\nprobe prog.exe\n"}});
+}
+
+// Only a regular file, or a new one, is written: a FIFO with no reader would hold batrun for ever.
+// Nor is one read as a copy source or as "<" file.
+TEST(Batrun, NoWritingIntoWhatIsNoRegularFile) {
+  const std::vector<std::string> lines = {"mkfifo.exe pipe", "prog.exe >pipe",     "prog.exe >>PIPE",
+                                          "copy x.txt pipe", "copy sub\\pipe",     "prog.exe <pipe",
+                                          "copy pipe y.txt", "prog.exe >out.txt"};
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf(lines))
+      .file("x.txt", "x")
+      .file("sub/pipe", "a regular file in sub")
+      .executable("mkfifo.exe", kMakeFifo)
+      .executable("prog.exe", kProbe);
+  RunResult r = c.run(30);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string refused = "batrun: only a regular file or a new one can be written: ";
+  EXPECT_TRUE(same_bytes(r.err, refused + "pipe\n" + refused + "PIPE\n" + refused + "pipe\n" + refused + "pipe\n" +
+                                    "The system cannot find the file specified.\n"
+                                    "The system cannot find the file specified.\n"));
+  const std::string none = "        0 file(s) copied.\n";
+  EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + echo("case", lines[1]) + echo("case", lines[2]) +
+                                    echo("case", lines[3]) + none + echo("case", lines[4]) + none +
+                                    echo("case", lines[5]) + echo("case", lines[6]) + none + echo("case", lines[7])));
+  r.expect_files({{"out.txt", "probe prog.exe\n"},
+                  {"probe.log", "case/prog.exe [prog.exe] in= files=mkfifo.exe,out.txt,prog.exe,t.bat,x.txt\n"}});
 }
 
 TEST(Batrun, FailingProgramDoesNotStopTheRun) {
