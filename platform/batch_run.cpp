@@ -472,8 +472,10 @@ void complain_unknown(const std::string& name) {
 }
 
 // Opens the "<" and ">" files in the order written; the last of each kind is the one used.
-// On a failure the message is given, everything opened is closed and false returned.
-bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out_fd) {
+// The paths of the ">" files it makes new go to `created`. On a failure the message is given,
+// everything opened is closed and false returned.
+bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out_fd,
+                    std::vector<std::string>& created) {
   auto replace = [](int& slot, int fd) {
     if (slot >= 0) close(slot);
     slot = fd;
@@ -501,6 +503,7 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
       const int flags = O_WRONLY | O_CREAT | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
       const int fd = loc.exists && !loc.is_file ? kNotRegular : open_regular(loc.path(), flags);
       if (fd >= 0) {
+        if (!loc.exists) created.push_back(loc.path());
         replace(out_fd, fd);
         continue;
       }
@@ -532,55 +535,70 @@ void run_program(const CommandParts& cmd) {
     complain_unknown(name);
     return;
   }
+  const std::string path = prog.path();
+  // A program that cannot start leaves no ">" file behind: whether it may be executed is asked
+  // before any redirection is opened, and the files that the line made are removed again when the
+  // start fails all the same (a file in no format the system can run, say).
+  if (access(path.c_str(), X_OK) != 0) {
+    complain_errno("cannot start", name, errno);
+    return;
+  }
   int in_fd = -1;
   int out_fd = -1;
-  if (!open_redirects(cmd.redirects, in_fd, out_fd)) return;
+  std::vector<std::string> created;
+  const auto remove_created = [&created] {
+    for (const std::string& p : created) (void)unlink(p.c_str());
+  };
+  if (!open_redirects(cmd.redirects, in_fd, out_fd, created)) {
+    remove_created();
+    return;
+  }
 
-  const std::string path = prog.path();
   std::vector<char*> argv;
   for (const std::string& w : cmd.words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
 
   // The child reports a failed exec through this pipe; it closes unread when the exec succeeds.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    complain_errno("cannot start", name, errno);
-    if (in_fd >= 0) close(in_fd);
-    if (out_fd >= 0) close(out_fd);
-    return;
-  }
-  flush_out();
-  std::fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, sigpipe_at_start);
-    if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
-      execv(path.c_str(), argv.data());
-    }
-    int err = errno;
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
   int start_error = 0;
-  if (pid < 0) {
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) {
     start_error = errno;
   } else {
-    close(report[1]);
-    report[1] = -1;
-    ssize_t n;
-    while ((n = read(report[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
+    flush_out();
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGPIPE, sigpipe_at_start);
+      if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
+        execv(path.c_str(), argv.data());
+      }
+      int err = errno;
+      (void)!write(report[1], &err, sizeof err);
+      _exit(127);
     }
-    if (n != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (pid < 0) {
+      start_error = errno;
+    } else {
+      close(report[1]);
+      report[1] = -1;
+      ssize_t n;
+      while ((n = read(report[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
+      }
+      if (n != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      // The program's exit code is not looked at: the batch file goes on whatever it was.
     }
-    // The program's exit code is not looked at: the batch file goes on whatever it was.
+    close(report[0]);
+    if (report[1] >= 0) close(report[1]);
   }
-  close(report[0]);
-  if (report[1] >= 0) close(report[1]);
   if (in_fd >= 0) close(in_fd);
   if (out_fd >= 0) close(out_fd);
-  if (start_error != 0) complain_errno("cannot start", name, start_error);
+  if (start_error != 0) {
+    remove_created();
+    complain_errno("cannot start", name, start_error);
+  }
 }
 
 // "cd.." and "cd\x" need no blank after "cd"; the rest of the word is then the folder.

@@ -407,6 +407,24 @@ TEST(Batrun, UnknownOrUnstartableProgram) {
   r.expect_files({{"probe.log", "case/prog.exe [prog.exe] in= files=in.txt,plain.exe,prog.exe,t.bat\n"}});
 }
 
+// A program that cannot start makes no ">" file and empties none: not one without the permission
+// to run, nor one that the system cannot run (found out only when it is started).
+TEST(Batrun, NoRedirectionForAProgramThatCannotStart) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"plain.exe >new.txt", "plain.exe >kept.txt", "text.exe >new.txt", "text.exe >>NEW.TXT"}))
+      .file("plain.exe", "not a program\n")
+      .executable("text.exe", __FILE__)  // this source: text, in no format that runs
+      .file("kept.txt", "older content\r\n");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "batrun: cannot start plain.exe: Permission denied\n"
+                                "batrun: cannot start plain.exe: Permission denied\n"
+                                "batrun: cannot start text.exe: Exec format error\n"
+                                "batrun: cannot start text.exe: Exec format error\n"));
+  r.expect_files({});
+}
+
 // A program name is looked up in the current folder only, even when the PATH holds a program of
 // that name.
 TEST(Batrun, ProgramNeverTakenFromPath) {
