@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -609,6 +610,25 @@ std::optional<std::string> glued_cd(const std::string& word) {
   return std::nullopt;
 }
 
+// A batch file may start batrun on another batch file, or on itself; past a few levels the run is
+// refused, so that a batch file that starts itself comes to an end. Each run passes its own depth
+// to the programs it starts in the environment variable BATRUN_DEPTH.
+constexpr int kMaxDepth = 8;
+const char* const kDepthVariable = "BATRUN_DEPTH";
+
+// How many batrun runs enclose this one: 0 without the variable, or when it holds anything else
+// than digits (it is batrun's own; nobody else sets it).
+int enclosing_runs() {
+  const char* text = std::getenv(kDepthVariable);
+  if (text == nullptr || *text == '\0') return 0;
+  int n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    n = std::min(n * 10 + (*p - '0'), kMaxDepth);
+  }
+  return n;
+}
+
 }  // namespace
 
 bool prepare_process() {
@@ -673,6 +693,12 @@ void run_command(std::string_view line) {
 
 int run_batch_file(std::string_view name) {
   const std::string written(name);
+  const int depth = enclosing_runs() + 1;
+  if (depth > kMaxDepth) {
+    complain("batrun: batch files nested more than " + std::to_string(kMaxDepth) + " deep are refused: " + written);
+    return 1;
+  }
+  (void)setenv(kDepthVariable, std::to_string(depth).c_str(), 1);
   if (written.empty() || written.find_first_of("/\\") != std::string::npos) {
     complain("batrun: give the name of a batch file of the current folder: " + written);
     return 1;

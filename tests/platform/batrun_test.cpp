@@ -475,6 +475,22 @@ TEST(Batrun, LineWithNulByte) {
   r.expect_files({{"d.txt", "a"}});
 }
 
+// A batch file that starts batrun on itself: eight runs, one inside the other, and the ninth is
+// refused; its exit code ends the chain.
+TEST(Batrun, NestingEndsAtEightLevels) {
+  ProgramCase c("batrun");
+  c.args({"loop.bat"})
+      .file("loop.bat", crlf({"batrun loop.bat"}))
+      .executable("batrun", dtk::testing::program_path("batrun"));
+  RunResult r = c.run(60);
+  EXPECT_EQ(r.exit_code, 0);
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += echo("case", "batrun loop.bat");
+  EXPECT_TRUE(same_bytes(r.out, out));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: batch files nested more than 8 deep are refused: loop.bat\n"));
+  r.expect_files({});
+}
+
 TEST(Batrun, MissingBatchFile) {
   struct Case {
     std::vector<std::string> args;
