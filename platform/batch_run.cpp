@@ -468,6 +468,26 @@ void run_cd(const std::string& target) {
 
 // ---- programs ------------------------------------------------------------------------------
 
+// The programs started, and those of them that ended with an exit code other than 0 or by a
+// signal, with what the first of them was. The run does not stop for them (the toolkit's batch
+// files test no exit code), but its end says that they were there.
+struct Failures {
+  int started = 0;
+  int failed = 0;
+  std::string first;  // the first failing command line, quoted, and how it ended
+};
+Failures failures;
+
+void count_end(std::string_view line, int status) {
+  ++failures.started;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (failures.failed++ > 0) return;
+  failures.first = "\"" + std::string(line) + "\" (";
+  failures.first += WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                      : "ended by signal " + std::to_string(WTERMSIG(status));
+  failures.first += ')';
+}
+
 void complain_unknown(const std::string& name) {
   complain("'" + name + "' is not recognized as an internal or external command,\noperable program or batch file.");
 }
@@ -522,7 +542,7 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
   return true;
 }
 
-void run_program(const CommandParts& cmd) {
+void run_program(const CommandParts& cmd, std::string_view line) {
   const std::string& name = cmd.words[0];
   // A program starts from the current folder or a folder below it, never from one above.
   const std::vector<std::string> parts = split_path(name).parts;
@@ -589,7 +609,7 @@ void run_program(const CommandParts& cmd) {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      // The program's exit code is not looked at: the batch file goes on whatever it was.
+      if (start_error == 0) count_end(line, status);
     }
     close(report[0]);
     if (report[1] >= 0) close(report[1]);
@@ -687,7 +707,7 @@ void run_command(std::string_view line) {
   } else if (same_name(verb, "del")) {
     run_del(cmd);
   } else {
-    run_program(cmd);
+    run_program(cmd, line);
   }
 }
 
@@ -738,6 +758,10 @@ int run_batch_file(std::string_view name) {
     run_command(line);
   }
   flush_out();
+  if (failures.failed > 0) {
+    complain("batrun: " + std::to_string(failures.failed) + " of " + std::to_string(failures.started) +
+             (failures.started == 1 ? " program" : " programs") + " failed; the first: " + failures.first);
+  }
   if (out_error != 0) {
     complain("batrun: cannot write standard output: " + std::string(std::strerror(out_error)));
     return 1;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -382,12 +383,32 @@ TEST(Batrun, FailingProgramDoesNotStopTheRun) {
       .file("t.bat", crlf({"feedix.exe --fail", "feedix.exe next", "del feedix.exe"}));
   RunResult r = c.run();
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: 1 of 2 programs failed; the first: \"feedix.exe --fail\" (exit code 7)\n"));
   EXPECT_TRUE(same_bytes(r.out, echo("case", "feedix.exe --fail") + "probe feedix.exe\n" +
                                     echo("case", "feedix.exe next") + "probe feedix.exe\n" +
                                     echo("case", "del feedix.exe")));
   EXPECT_EQ(r.file("probe.log"), "case/feedix.exe [feedix.exe|--fail] in= files=feedix.exe,t.bat\n"
                                  "case/feedix.exe [feedix.exe|next] in= files=feedix.exe,t.bat\n");
+}
+
+// The run goes on past failing programs, and ends with one line on how many failed and which was
+// the first; programs that were not found or could not start are not counted (they have their own
+// message).
+TEST(Batrun, FailureSummary) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"prog.exe", "nothere.exe", "plain.exe", "prog.exe  --fail one <in.txt", "prog.exe",
+                           "prog.exe --fail two", ":end"}))
+      .file("in.txt", "")
+      .file("plain.exe", "")
+      .executable("prog.exe", kProbe);
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "'nothere.exe' is not recognized as an internal or external command,\n"
+                                "operable program or batch file.\n"
+                                "batrun: cannot start plain.exe: Permission denied\n"
+                                "batrun: 2 of 4 programs failed; the first: \"prog.exe  --fail one <in.txt\" (exit code 7)\n"));
+  EXPECT_EQ(std::count(r.file("probe.log").begin(), r.file("probe.log").end(), '\n'), 4);
 }
 
 TEST(Batrun, UnknownOrUnstartableProgram) {
@@ -487,7 +508,8 @@ TEST(Batrun, NestingEndsAtEightLevels) {
   std::string out;
   for (int i = 0; i < 8; ++i) out += echo("case", "batrun loop.bat");
   EXPECT_TRUE(same_bytes(r.out, out));
-  EXPECT_TRUE(same_bytes(r.err, "batrun: batch files nested more than 8 deep are refused: loop.bat\n"));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: batch files nested more than 8 deep are refused: loop.bat\n"
+                                "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 1)\n"));
   r.expect_files({});
 }
 
@@ -617,12 +639,14 @@ TEST(Batrun, ClosedStandardDescriptors) {
 }
 
 // Standard output read by nobody: batrun goes through the whole batch file, then says that its
-// output was lost and ends with 1.
+// output was lost and ends with 1. A program that writes there meets SIGPIPE as usual.
 TEST(Batrun, StandardOutputWithoutReader) {
-  RawRun r = run_with({"prog.exe >out.txt", "copy out.txt copy.txt"}, Std::file, Std::broken_pipe, Std::file);
+  RawRun r = run_with({"prog.exe >out.txt", "prog.exe", "copy out.txt copy.txt"}, Std::file, Std::broken_pipe,
+                      Std::file);
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
   EXPECT_EQ(WEXITSTATUS(r.status), 1);
-  EXPECT_TRUE(same_bytes(r.err, "batrun: cannot write standard output: Broken pipe\n"));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: 1 of 2 programs failed; the first: \"prog.exe\" (ended by signal 13)\n"
+                                "batrun: cannot write standard output: Broken pipe\n"));
   EXPECT_TRUE(same_bytes(r.files["out.txt"], "probe prog.exe\n"));
   EXPECT_TRUE(same_bytes(r.files["copy.txt"], "probe prog.exe\n"));
 }
