@@ -429,20 +429,24 @@ TEST(Batrun, UnknownOrUnstartableProgram) {
 }
 
 // A program that cannot start makes no ">" file and empties none: not one without the permission
-// to run, nor one that the system cannot run (found out only when it is started).
+// to run, nor one that the system cannot run (found out only when it is started), nor one whose
+// line fails on a later "<".
 TEST(Batrun, NoRedirectionForAProgramThatCannotStart) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
-      .file("t.bat", crlf({"plain.exe >new.txt", "plain.exe >kept.txt", "text.exe >new.txt", "text.exe >>NEW.TXT"}))
+      .file("t.bat", crlf({"plain.exe >new.txt", "plain.exe >kept.txt", "text.exe >new.txt", "text.exe >>NEW.TXT",
+                           "prog.exe >new.txt <missing.txt"}))
       .file("plain.exe", "not a program\n")
       .executable("text.exe", __FILE__)  // this source: text, in no format that runs
+      .executable("prog.exe", kProbe)
       .file("kept.txt", "older content\r\n");
   RunResult r = c.run();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(same_bytes(r.err, "batrun: cannot start plain.exe: Permission denied\n"
                                 "batrun: cannot start plain.exe: Permission denied\n"
                                 "batrun: cannot start text.exe: Exec format error\n"
-                                "batrun: cannot start text.exe: Exec format error\n"));
+                                "batrun: cannot start text.exe: Exec format error\n"
+                                "The system cannot find the file specified.\n"));
   r.expect_files({});
 }
 
