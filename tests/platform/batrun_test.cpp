@@ -302,11 +302,17 @@ TEST(Batrun, PathsStayInTheTree) {
   EXPECT_EQ(r.exit_code, 0);
   const std::string out_of_tree = "batrun: the path leads out of the folder tree of this run: ";
   const std::string no_program = "batrun: a program starts only from the current folder or a folder below it: ";
-  EXPECT_TRUE(same_bytes(r.err, out_of_tree + "..\\..\\outside.txt\n" + out_of_tree + "..\\..\\\n" + out_of_tree +
-                                    "..\\..\\top\\kobrast\\x.txt\n" + out_of_tree + "..\\..\\outside.txt\n" + out_of_tree +
-                                    "..\\..\\out.txt\n" + out_of_tree + "..\\..\\outside.txt\n" + no_program +
-                                    "..\\prog.exe\n" + out_of_tree + "..\\..\n" + out_of_tree + "..\n" + out_of_tree +
-                                    "..\\outside.txt\n" + no_program + "kobrast\\..\\prog.exe\n"));
+  EXPECT_TRUE(same_bytes(r.err, out_of_tree + "..\\..\\outside.txt\n" +
+                                    out_of_tree + "..\\..\\\n" +
+                                    out_of_tree + "..\\..\\top\\kobrast\\x.txt\n" +
+                                    out_of_tree + "..\\..\\outside.txt\n" +
+                                    out_of_tree + "..\\..\\out.txt\n" +
+                                    out_of_tree + "..\\..\\outside.txt\n" +
+                                    no_program + "..\\prog.exe\n" +
+                                    out_of_tree + "..\\..\n" +
+                                    out_of_tree + "..\n" +
+                                    out_of_tree + "..\\outside.txt\n" +
+                                    no_program + "kobrast\\..\\prog.exe\n"));
   const std::string one = "        1 file(s) copied.\n";
   const std::string none = "        0 file(s) copied.\n";
   std::string out;
@@ -407,7 +413,8 @@ TEST(Batrun, FailureSummary) {
   EXPECT_TRUE(same_bytes(r.err, "'nothere.exe' is not recognized as an internal or external command,\n"
                                 "operable program or batch file.\n"
                                 "batrun: cannot start plain.exe: Permission denied\n"
-                                "batrun: 2 of 4 programs failed; the first: \"prog.exe  --fail one <in.txt\" (exit code 7)\n"));
+                                "batrun: 2 of 4 programs failed; the first: "
+                                "\"prog.exe  --fail one <in.txt\" (exit code 7)\n"));
   EXPECT_EQ(std::count(r.file("probe.log").begin(), r.file("probe.log").end(), '\n'), 4);
 }
 
