@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,14 +22,30 @@ namespace dtk::batch {
 
 namespace {
 
+// ---- process -------------------------------------------------------------------------------
+
+// What SIGPIPE was set to when batrun started (the default, or ignored by whoever started it);
+// a started program gets it back, since batrun ignores SIGPIPE only for itself.
+void (*sigpipe_at_start)(int) = SIG_DFL;
+
 // ---- console -------------------------------------------------------------------------------
 
-void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// The first error met in writing standard output (0: none). The run goes on without its echo,
+// since the files are what the batch file is for, and ends with a message and exit code 1.
+int out_error = 0;
+
+void say(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && out_error == 0) out_error = errno;
+}
+
+void flush_out() {
+  if (std::fflush(stdout) != 0 && out_error == 0) out_error = errno;
+}
 
 // Messages go to standard error; standard output is flushed first so that on a console the
 // message stands after the echo of the line that caused it.
 void complain(std::string_view text) {
-  std::fflush(stdout);
+  flush_out();
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
@@ -53,6 +71,12 @@ std::string folder_label() {
 }
 
 // ---- folders -------------------------------------------------------------------------------
+
+// A run keeps to one folder tree: the folder above the one where batrun started, and everything
+// below it. That is as far as the toolkit's batch files reach ("cd.." from a working folder to the
+// installation, "..\\kobramund" beside it); a path that climbs higher, even on the way, is refused.
+// `level` counts how many folders the current folder lies below the top of the tree.
+int level = 1;
 
 struct Entry {
   std::string name;
@@ -93,7 +117,7 @@ std::optional<Entry> find_entry(const std::string& dir, std::string_view name) {
   return found;
 }
 
-enum class Miss { none, bad_path, no_folder, no_entry };
+enum class Miss { none, bad_path, escapes, no_folder, no_entry };
 
 // A path of the batch file brought to a path of this machine: every folder named in it looked
 // up without regard to case; the last part looked up too, and kept as written when missing.
@@ -131,6 +155,10 @@ Located locate(std::string_view written) {
     r.miss = Miss::bad_path;
     return r;
   }
+  if (level + climb(pp.parts).lowest < 0) {
+    r.miss = Miss::escapes;
+    return r;
+  }
   std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size() - 1);
   if (!dir) {
     r.miss = Miss::no_folder;
@@ -157,8 +185,16 @@ Located locate(std::string_view written) {
   return r;
 }
 
-void complain_bad_path(std::string_view written) {
-  complain("batrun: only relative paths with \"\\\" between folders are supported: " + std::string(written));
+// Paths that the layer does not follow at all: the message, and true.
+bool refused(Miss miss, std::string_view written) {
+  if (miss == Miss::bad_path) {
+    complain("batrun: only relative paths with \"\\\" between folders are supported: " + std::string(written));
+  } else if (miss == Miss::escapes) {
+    complain("batrun: the path leads out of the folder tree of this run: " + std::string(written));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The regular files of `loc.folder` that the last part of the path takes: all that match it when
@@ -174,6 +210,29 @@ std::vector<std::string> matching_files(const Located& loc, std::string_view wri
     names.push_back(loc.name);
   }
   return names;
+}
+
+// Opens `path` only as a regular file (or, with O_CREAT, as a new one). O_NONBLOCK keeps the open
+// of a FIFO from waiting for a reader or writer that never comes, and the test is made on the
+// open descriptor, so that nothing can be put in the file's place between a look and the open.
+// -1 with errno set when the open fails; kNotRegular when something else than a regular file is
+// there.
+constexpr int kNotRegular = -2;
+
+int open_regular(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kNotRegular;
+  }
+  (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void complain_not_regular(std::string_view shown) {
+  complain("batrun: only a regular file or a new one can be written: " + std::string(shown));
 }
 
 // ---- copy ----------------------------------------------------------------------------------
@@ -200,16 +259,24 @@ bool write_all(int fd, const char* data, std::size_t n) {
 // Copies the bytes and the permission bits: the program files that the run batch file copies in
 // from "sub" must stay executable.
 bool copy_bytes(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open_regular(from, O_RDONLY);
   if (in < 0) {
-    complain_errno("cannot read", from, errno);
+    if (in == kNotRegular) {
+      complain(kNoFile);
+    } else {
+      complain_errno("cannot read", from, errno);
+    }
     return false;
   }
   struct stat st {};
   fstat(in, &st);
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int out = open_regular(to, O_WRONLY | O_CREAT | O_TRUNC);
   if (out < 0) {
-    complain_errno("cannot write", to, errno);
+    if (out == kNotRegular) {
+      complain_not_regular(to);
+    } else {
+      complain_errno("cannot write", to, errno);
+    }
     close(in);
     return false;
   }
@@ -248,8 +315,7 @@ void run_copy(const CommandParts& cmd) {
   }
   const std::string& src_text = cmd.words[1];
   Located src = locate(src_text);
-  if (src.miss == Miss::bad_path) {
-    complain_bad_path(src_text);
+  if (refused(src.miss, src_text)) {
     report_copied(0);
     return;
   }
@@ -277,8 +343,7 @@ void run_copy(const CommandParts& cmd) {
       return;
     }
     Located dest = locate(dest_text);
-    if (dest.miss == Miss::bad_path) {
-      complain_bad_path(dest_text);
+    if (refused(dest.miss, dest_text)) {
       report_copied(0);
       return;
     }
@@ -289,6 +354,10 @@ void run_copy(const CommandParts& cmd) {
     }
     if (dest.is_folder) {
       dest_folder = dest.path();
+    } else if (dest.exists && !dest.is_file) {
+      complain_not_regular(dest_text);
+      report_copied(0);
+      return;
     } else {
       dest_file = dest.path();
       if (sources.size() > 1) {
@@ -313,6 +382,10 @@ void run_copy(const CommandParts& cmd) {
         complain("batrun: a folder stands in the way of " + name);
         continue;
       }
+      if (existing && !existing->file) {
+        complain_not_regular(existing->name);
+        continue;
+      }
       to = dest_folder + "/" + (existing ? existing->name : name);
     }
     if (same_file(from, to)) {
@@ -334,8 +407,7 @@ void run_del(const CommandParts& cmd) {
   for (std::size_t i = 1; i < cmd.words.size(); ++i) {
     const std::string& text = cmd.words[i];
     Located loc = locate(text);
-    if (loc.miss == Miss::bad_path) {
-      complain_bad_path(text);
+    if (refused(loc.miss, text)) {
       continue;
     }
     if (loc.miss == Miss::no_folder) {
@@ -345,7 +417,7 @@ void run_del(const CommandParts& cmd) {
     const std::string last = split_path(text).parts.back();
     // cmd asks before it empties a folder; no batch file of the toolkit does that, so it is
     // refused rather than asked about in the middle of a run.
-    if (last == "*" || last == "*.*") {
+    if (takes_every_name(last)) {
       complain("batrun: deleting every file of a folder is refused: " + text);
       continue;
     }
@@ -374,56 +446,92 @@ void run_cd(const std::string& target) {
     return;
   }
   PathParts pp = split_path(target);
+  const Climb moves = climb(pp.parts);
+  Miss miss = Miss::none;
   if (pp.rooted || pp.has_slash) {
-    complain_bad_path(target);
-    return;
+    miss = Miss::bad_path;
+  } else if (level + moves.lowest < 0) {
+    miss = Miss::escapes;
   }
+  if (refused(miss, target)) return;
   std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size());
   if (!dir) {
     complain(kNoPath);
     return;
   }
-  if (chdir(dir->c_str()) != 0) complain_errno("cannot change to", target, errno);
+  if (chdir(dir->c_str()) != 0) {
+    complain_errno("cannot change to", target, errno);
+    return;
+  }
+  level += moves.net;
 }
 
 // ---- programs ------------------------------------------------------------------------------
+
+// The programs started, and those of them that ended with an exit code other than 0 or by a
+// signal, with what the first of them was. The run does not stop for them (the toolkit's batch
+// files test no exit code), but its end says that they were there.
+struct Failures {
+  int started = 0;
+  int failed = 0;
+  std::string first;  // the first failing command line, quoted, and how it ended
+};
+Failures failures;
+
+void count_end(std::string_view line, int status) {
+  ++failures.started;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (failures.failed++ > 0) return;
+  failures.first = "\"" + std::string(line) + "\" (";
+  failures.first += WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                      : "ended by signal " + std::to_string(WTERMSIG(status));
+  failures.first += ')';
+}
 
 void complain_unknown(const std::string& name) {
   complain("'" + name + "' is not recognized as an internal or external command,\noperable program or batch file.");
 }
 
 // Opens the "<" and ">" files in the order written; the last of each kind is the one used.
-// On a failure the message is given, everything opened is closed and false returned.
-bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out_fd) {
+// The paths of the ">" files it makes new go to `created`. On a failure the message is given,
+// everything opened is closed and false returned.
+bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out_fd,
+                    std::vector<std::string>& created) {
   auto replace = [](int& slot, int fd) {
     if (slot >= 0) close(slot);
     slot = fd;
   };
   for (const Redirect& r : redirects) {
     Located loc = locate(r.target);
-    int fd = -1;
-    if (loc.miss == Miss::bad_path) {
-      complain_bad_path(r.target);
+    if (loc.miss == Miss::bad_path || loc.miss == Miss::escapes) {
+      refused(loc.miss, r.target);
     } else if (loc.miss == Miss::no_folder) {
       complain(kNoPath);
     } else if (r.kind == RedirectKind::input) {
-      if (!loc.is_file) {
-        complain(kNoFile);
-      } else if ((fd = open(loc.path().c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
-        complain_errno("cannot read", r.target, errno);
-      } else {
+      const int fd = loc.is_file ? open_regular(loc.path(), O_RDONLY) : kNotRegular;
+      if (fd >= 0) {
         replace(in_fd, fd);
         continue;
       }
-    } else {
-      int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
-      if (loc.is_folder) {
-        complain("Access is denied.");
-      } else if ((fd = open(loc.path().c_str(), flags, 0666)) < 0) {
-        complain_errno("cannot write", r.target, errno);
+      if (fd == kNotRegular) {
+        complain(kNoFile);
       } else {
+        complain_errno("cannot read", r.target, errno);
+      }
+    } else if (loc.is_folder) {
+      complain("Access is denied.");
+    } else {
+      const int flags = O_WRONLY | O_CREAT | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
+      const int fd = loc.exists && !loc.is_file ? kNotRegular : open_regular(loc.path(), flags);
+      if (fd >= 0) {
+        if (!loc.exists) created.push_back(loc.path());
         replace(out_fd, fd);
         continue;
+      }
+      if (fd == kNotRegular) {
+        complain_not_regular(r.target);
+      } else {
+        complain_errno("cannot write", r.target, errno);
       }
     }
     if (in_fd >= 0) close(in_fd);
@@ -434,62 +542,84 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
   return true;
 }
 
-void run_program(const CommandParts& cmd) {
+void run_program(const CommandParts& cmd, std::string_view line) {
   const std::string& name = cmd.words[0];
+  // A program starts from the current folder or a folder below it, never from one above.
+  const std::vector<std::string> parts = split_path(name).parts;
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) {
+    complain("batrun: a program starts only from the current folder or a folder below it: " + name);
+    return;
+  }
   // Only a program file named in the batch file is started, never one found on the PATH.
   Located prog = locate(name);
   if (prog.miss != Miss::none || !prog.is_file || has_wildcard(name)) {
     complain_unknown(name);
     return;
   }
+  const std::string path = prog.path();
+  // A program that cannot start leaves no ">" file behind: whether it may be executed is asked
+  // before any redirection is opened, and the files that the line made are removed again when the
+  // start fails all the same (a file in no format the system can run, say).
+  if (access(path.c_str(), X_OK) != 0) {
+    complain_errno("cannot start", name, errno);
+    return;
+  }
   int in_fd = -1;
   int out_fd = -1;
-  if (!open_redirects(cmd.redirects, in_fd, out_fd)) return;
+  std::vector<std::string> created;
+  const auto remove_created = [&created] {
+    for (const std::string& p : created) (void)unlink(p.c_str());
+  };
+  if (!open_redirects(cmd.redirects, in_fd, out_fd, created)) {
+    remove_created();
+    return;
+  }
 
-  const std::string path = prog.path();
   std::vector<char*> argv;
   for (const std::string& w : cmd.words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
 
   // The child reports a failed exec through this pipe; it closes unread when the exec succeeds.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    complain_errno("cannot start", name, errno);
-    if (in_fd >= 0) close(in_fd);
-    if (out_fd >= 0) close(out_fd);
-    return;
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
-      execv(path.c_str(), argv.data());
-    }
-    int err = errno;
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
   int start_error = 0;
-  if (pid < 0) {
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) {
     start_error = errno;
   } else {
-    close(report[1]);
-    report[1] = -1;
-    ssize_t n;
-    while ((n = read(report[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
+    flush_out();
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGPIPE, sigpipe_at_start);
+      if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
+        execv(path.c_str(), argv.data());
+      }
+      int err = errno;
+      (void)!write(report[1], &err, sizeof err);
+      _exit(127);
     }
-    if (n != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (pid < 0) {
+      start_error = errno;
+    } else {
+      close(report[1]);
+      report[1] = -1;
+      ssize_t n;
+      while ((n = read(report[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
+      }
+      if (n != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (start_error == 0) count_end(line, status);
     }
-    // The program's exit code is not looked at: the batch file goes on whatever it was.
+    close(report[0]);
+    if (report[1] >= 0) close(report[1]);
   }
-  close(report[0]);
-  if (report[1] >= 0) close(report[1]);
   if (in_fd >= 0) close(in_fd);
   if (out_fd >= 0) close(out_fd);
-  if (start_error != 0) complain_errno("cannot start", name, start_error);
+  if (start_error != 0) {
+    remove_created();
+    complain_errno("cannot start", name, start_error);
+  }
 }
 
 // "cd.." and "cd\x" need no blank after "cd"; the rest of the word is then the folder.
@@ -500,9 +630,50 @@ std::optional<std::string> glued_cd(const std::string& word) {
   return std::nullopt;
 }
 
+// A batch file may start batrun on another batch file, or on itself; past a few levels the run is
+// refused, so that a batch file that starts itself comes to an end. Each run passes its own depth
+// to the programs it starts in the environment variable BATRUN_DEPTH.
+constexpr int kMaxDepth = 8;
+const char* const kDepthVariable = "BATRUN_DEPTH";
+
+// How many batrun runs enclose this one: 0 without the variable, or when it holds anything else
+// than digits (it is batrun's own; nobody else sets it).
+int enclosing_runs() {
+  const char* text = std::getenv(kDepthVariable);
+  if (text == nullptr || *text == '\0') return 0;
+  int n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    n = std::min(n * 10 + (*p - '0'), kMaxDepth);
+  }
+  return n;
+}
+
 }  // namespace
 
+bool prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is taken, which is `fd` itself: those below it are open.
+    const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got < 0) return false;
+    if (got != fd) {
+      (void)dup2(got, fd);
+      close(got);
+    }
+  }
+  sigpipe_at_start = signal(SIGPIPE, SIG_IGN);
+  if (sigpipe_at_start == SIG_ERR) sigpipe_at_start = SIG_DFL;
+  return true;
+}
+
 void run_command(std::string_view line) {
+  // Every name and argument goes to the system as a C string, which a NUL byte would cut short
+  // ("copy a b<NUL>c" would make "b").
+  if (line.find('\0') != std::string_view::npos) {
+    complain("batrun: a line holding a NUL byte is refused");
+    return;
+  }
   CommandParts cmd = split_command(line);
   if (!cmd.error.empty()) {
     complain("batrun: " + cmd.error + ": " + std::string(line));
@@ -536,12 +707,18 @@ void run_command(std::string_view line) {
   } else if (same_name(verb, "del")) {
     run_del(cmd);
   } else {
-    run_program(cmd);
+    run_program(cmd, line);
   }
 }
 
 int run_batch_file(std::string_view name) {
   const std::string written(name);
+  const int depth = enclosing_runs() + 1;
+  if (depth > kMaxDepth) {
+    complain("batrun: batch files nested more than " + std::to_string(kMaxDepth) + " deep are refused: " + written);
+    return 1;
+  }
+  (void)setenv(kDepthVariable, std::to_string(depth).c_str(), 1);
   if (written.empty() || written.find_first_of("/\\") != std::string::npos) {
     complain("batrun: give the name of a batch file of the current folder: " + written);
     return 1;
@@ -580,7 +757,15 @@ int run_batch_file(std::string_view name) {
     say(echo);
     run_command(line);
   }
-  std::fflush(stdout);
+  flush_out();
+  if (failures.failed > 0) {
+    complain("batrun: " + std::to_string(failures.failed) + " of " + std::to_string(failures.started) +
+             (failures.started == 1 ? " program" : " programs") + " failed; the first: " + failures.first);
+  }
+  if (out_error != 0) {
+    complain("batrun: cannot write standard output: " + std::string(std::strerror(out_error)));
+    return 1;
+  }
   return 0;
 }
 

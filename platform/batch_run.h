@@ -7,9 +7,18 @@
 
 namespace dtk::batch {
 
+// Readies this process for a run, before anything else opens a file: each of the descriptors 0, 1
+// and 2 that is closed is opened on the null device, so that no file of the run can take its place
+// (a ">" file on descriptor 1 would receive batrun's own echo), and SIGPIPE is ignored, so that a
+// closed reader of standard output makes a write error rather than end batrun in the middle of a
+// batch file. Programs started later get SIGPIPE back as batrun found it. False when the null
+// device cannot be opened.
+bool prepare_process();
+
 // Runs the batch file `name` of the current folder (its name matched without regard to case,
 // ".bat" added when the name has no extension and no file has it). Returns 0 once every line has
-// been taken, whatever the commands and programs met; 1 when the batch file cannot be read.
+// been taken, whatever the commands and programs met; 1 when the batch file cannot be read, or
+// when standard output could not be written (the run still goes to its end).
 int run_batch_file(std::string_view name);
 
 // Runs one trimmed, non-empty command line (no echo).

@@ -107,6 +107,10 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+bool takes_every_name(std::string_view pattern) {
+  return pattern.find('*') != std::string_view::npos && pattern.find_first_not_of("*?.") == std::string_view::npos;
+}
+
 bool listing_order(const std::string& a, const std::string& b) {
   const bool folded_less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                                         [](char x, char y) {
@@ -130,6 +134,18 @@ PathParts split_path(std::string_view path) {
     b = e + 1;
   }
   return r;
+}
+
+Climb climb(const std::vector<std::string>& parts) {
+  Climb c;
+  for (const std::string& p : parts) {
+    if (p == "..") {
+      c.lowest = std::min(c.lowest, --c.net);
+    } else if (p != ".") {
+      ++c.net;
+    }
+  }
+  return c;
 }
 
 }  // namespace dtk::batch

@@ -47,6 +47,11 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 
 bool has_wildcard(std::string_view name);
 
+// Whether a del pattern names no letter at all and may take a name of any length: only "*", "?"
+// and dots, with a "*" among them ("*", "*.*", "**", "?*"). Such a pattern empties the folder, the
+// running batch file included.
+bool takes_every_name(std::string_view pattern);
+
 // Orders file names as a Windows folder listing does: without regard to case, ties by bytes.
 bool listing_order(const std::string& a, const std::string& b);
 
@@ -59,5 +64,14 @@ struct PathParts {
   bool has_slash = false;
 };
 PathParts split_path(std::string_view path);
+
+// How far a path of such parts moves up and down the folders: +1 for a folder, -1 for "..", 0 for
+// ".". `lowest` is the lowest level passed on the way (0 when it never goes above where it
+// starts), `net` the level where it ends.
+struct Climb {
+  int lowest = 0;
+  int net = 0;
+};
+Climb climb(const std::vector<std::string>& parts);
 
 }  // namespace dtk::batch

@@ -5,6 +5,10 @@
 #include "batch_run.h"
 
 int main(int argc, char** argv) {
+  if (!dtk::batch::prepare_process()) {
+    std::fputs("batrun: cannot open /dev/null for a closed standard input, output or error\n", stderr);
+    return 1;
+  }
   if (argc != 2) {
     std::fputs("usage: batrun NAME  (runs the batch file NAME of the current folder)\n", stderr);
     return 2;

@@ -1,9 +1,14 @@
 // batrun run in a fresh folder on the batch files of an installation and on the commands they use,
 // with a probe program (see probe.cpp) in place of Feedix, the calculator and Partix.
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "program_test.h"
 
@@ -15,6 +20,9 @@ using dtk::testing::RunResult;
 using dtk::testing::same_bytes;
 
 const std::string kProbe = BATRUN_PROBE;
+const std::string kMakeFifo = BATRUN_MAKE_FIFO;
+
+namespace fs = std::filesystem;
 
 // The echo that comes before each command: an empty line, the folder, ">" and the command.
 std::string echo(const std::string& folder, const std::string& command) {
@@ -156,6 +164,31 @@ TEST(Batrun, CopyThatCannotBeDone) {
                                 "The syntax of the command is incorrect.\n"));
 }
 
+// Of two names that differ only in case, the one written exactly is taken, whichever comes first
+// in the listing ("Data.txt" sorts before "data.txt"); a name written in neither case takes the
+// first in listing order.
+TEST(Batrun, ExactNameBeforeOtherCase) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"prog.exe <in.txt", "Prog.exe <In.txt", "PROG.EXE <IN.TXT", "copy data.txt out\\a.txt",
+                           "copy Data.txt out\\b.txt", "copy DATA.TXT out\\c.txt"}))
+      .executable("Prog.exe", kProbe)
+      .executable("prog.exe", kProbe)
+      .file("In.txt", "upper")
+      .file("in.txt", "lower")
+      .file("Data.txt", "upper")
+      .file("data.txt", "lower")
+      .folder("out");
+  RunResult r = c.run();
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  const std::string files = " files=Data.txt,In.txt,Prog.exe,data.txt,in.txt,prog.exe,t.bat\n";
+  r.expect_files({{"probe.log", "case/prog.exe [prog.exe] in=lower" + files + "case/Prog.exe [Prog.exe] in=upper" +
+                                    files + "case/Prog.exe [PROG.EXE] in=upper" + files},
+                  {"out/a.txt", "lower"},
+                  {"out/b.txt", "upper"},
+                  {"out/c.txt", "upper"}});
+}
+
 TEST(Batrun, CopyKeepsProgramFilesExecutable) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
@@ -190,6 +223,33 @@ TEST(Batrun, DelForms) {
   EXPECT_EQ(r.after, left);
 }
 
+// Every pattern of wildcards and dots alone that can take a name of any length would empty the
+// folder, the batch file included; "?" alone takes only names of one character.
+TEST(Batrun, DelRefusesPatternsThatTakeEveryFile) {
+  const char* const refused[] = {"**", "?*", "*?", "*.*", "*.", ".*", "??*", "*.?*", "sub\\*"};
+  std::vector<std::string> lines;
+  std::string err;
+  for (const char* pattern : refused) {
+    lines.push_back(std::string("del ") + pattern);
+    err += "batrun: deleting every file of a folder is refused: " + std::string(pattern) + "\n";
+  }
+  lines.push_back("del ?");
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf(lines))
+      .file("a", "")
+      .file("bb", "")
+      .file("x.exe", "")
+      .file(".hidden", "")
+      .file("sub/y.txt", "");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, err));
+  std::map<std::string, std::string> left = r.before;
+  left.erase("a");  // the one file that "del ?" takes
+  EXPECT_EQ(r.after, left);
+}
+
 TEST(Batrun, ChangeFolder) {
   ProgramCase c("batrun");
   c.args({"T.BAT"})
@@ -207,6 +267,61 @@ TEST(Batrun, ChangeFolder) {
                                 "The syntax of the command is incorrect.\n"
                                 "batrun: \"<\" and \">\" are supported for programs only: cd one > x.txt\n"));
   r.expect_files({});
+}
+
+// Started in "top/kobrast", the run keeps to "top": "..\\kobramund" and one "cd.." are as far as
+// it goes. A path that climbs higher is refused even when it comes back into the tree, and a
+// program never starts from a folder above the current one.
+TEST(Batrun, PathsStayInTheTree) {
+  const std::vector<std::string> lines = {
+      "copy ..\\kobramund\\a.ser",
+      "copy ..\\..\\outside.txt",
+      "copy x.txt ..\\..\\",
+      "copy ..\\..\\top\\kobrast\\x.txt y.txt",
+      "del ..\\..\\outside.txt",
+      "prog.exe >..\\..\\out.txt",
+      "prog.exe <..\\..\\outside.txt",
+      "..\\prog.exe",
+      "cd ..\\..",
+      "cd..",
+      "cd..",
+      "copy ..\\outside.txt",
+      "kobrast\\..\\prog.exe",
+      "copy kobrast\\x.txt kobramund",
+  };
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .working_folder("top/kobrast")
+      .file("top/kobrast/t.bat", crlf(lines))
+      .file("top/kobrast/x.txt", "x")
+      .executable("top/kobrast/prog.exe", kProbe)
+      .executable("top/prog.exe", kProbe)
+      .file("top/kobramund/a.ser", "a")
+      .file("outside.txt", "outside");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string out_of_tree = "batrun: the path leads out of the folder tree of this run: ";
+  const std::string no_program = "batrun: a program starts only from the current folder or a folder below it: ";
+  EXPECT_TRUE(same_bytes(r.err, out_of_tree + "..\\..\\outside.txt\n" +
+                                    out_of_tree + "..\\..\\\n" +
+                                    out_of_tree + "..\\..\\top\\kobrast\\x.txt\n" +
+                                    out_of_tree + "..\\..\\outside.txt\n" +
+                                    out_of_tree + "..\\..\\out.txt\n" +
+                                    out_of_tree + "..\\..\\outside.txt\n" +
+                                    no_program + "..\\prog.exe\n" +
+                                    out_of_tree + "..\\..\n" +
+                                    out_of_tree + "..\n" +
+                                    out_of_tree + "..\\outside.txt\n" +
+                                    no_program + "kobrast\\..\\prog.exe\n"));
+  const std::string one = "        1 file(s) copied.\n";
+  const std::string none = "        0 file(s) copied.\n";
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += echo(i < 10 ? "kobrast" : "top", lines[i]);
+    if (lines[i].rfind("copy", 0) == 0) out += i == 0 || i + 1 == lines.size() ? one : none;
+  }
+  EXPECT_TRUE(same_bytes(r.out, out));
+  r.expect_files({{"top/kobrast/a.ser", "a"}, {"top/kobramund/x.txt", "x"}});
 }
 
 TEST(Batrun, ProgramArgumentsAndRedirections) {
@@ -240,6 +355,33 @@ TEST(Batrun, ProgramArgumentsAndRedirections) {
                   {"OUT/res.txt", "probe prog.exe\nprobe prog.exe\n"}});
 }
 
+// Only a regular file, or a new one, is written: a FIFO with no reader would hold batrun for ever.
+// Nor is one read as a copy source or as "<" file.
+TEST(Batrun, NoWritingIntoWhatIsNoRegularFile) {
+  const std::vector<std::string> lines = {"mkfifo.exe pipe", "prog.exe >pipe",     "prog.exe >>PIPE",
+                                          "copy x.txt pipe", "copy sub\\pipe",     "prog.exe <pipe",
+                                          "copy pipe y.txt", "prog.exe >out.txt"};
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf(lines))
+      .file("x.txt", "x")
+      .file("sub/pipe", "a regular file in sub")
+      .executable("mkfifo.exe", kMakeFifo)
+      .executable("prog.exe", kProbe);
+  RunResult r = c.run(30);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string refused = "batrun: only a regular file or a new one can be written: ";
+  EXPECT_TRUE(same_bytes(r.err, refused + "pipe\n" + refused + "PIPE\n" + refused + "pipe\n" + refused + "pipe\n" +
+                                    "The system cannot find the file specified.\n"
+                                    "The system cannot find the file specified.\n"));
+  const std::string none = "        0 file(s) copied.\n";
+  EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + echo("case", lines[1]) + echo("case", lines[2]) +
+                                    echo("case", lines[3]) + none + echo("case", lines[4]) + none +
+                                    echo("case", lines[5]) + echo("case", lines[6]) + none + echo("case", lines[7])));
+  r.expect_files({{"out.txt", "probe prog.exe\n"},
+                  {"probe.log", "case/prog.exe [prog.exe] in= files=mkfifo.exe,out.txt,prog.exe,t.bat,x.txt\n"}});
+}
+
 TEST(Batrun, FailingProgramDoesNotStopTheRun) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
@@ -247,12 +389,33 @@ TEST(Batrun, FailingProgramDoesNotStopTheRun) {
       .file("t.bat", crlf({"feedix.exe --fail", "feedix.exe next", "del feedix.exe"}));
   RunResult r = c.run();
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: 1 of 2 programs failed; the first: \"feedix.exe --fail\" (exit code 7)\n"));
   EXPECT_TRUE(same_bytes(r.out, echo("case", "feedix.exe --fail") + "probe feedix.exe\n" +
                                     echo("case", "feedix.exe next") + "probe feedix.exe\n" +
                                     echo("case", "del feedix.exe")));
   EXPECT_EQ(r.file("probe.log"), "case/feedix.exe [feedix.exe|--fail] in= files=feedix.exe,t.bat\n"
                                  "case/feedix.exe [feedix.exe|next] in= files=feedix.exe,t.bat\n");
+}
+
+// The run goes on past failing programs, and ends with one line on how many failed and which was
+// the first; programs that were not found or could not start are not counted (they have their own
+// message).
+TEST(Batrun, FailureSummary) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"prog.exe", "nothere.exe", "plain.exe", "prog.exe  --fail one <in.txt", "prog.exe",
+                           "prog.exe --fail two", ":end"}))
+      .file("in.txt", "")
+      .file("plain.exe", "")
+      .executable("prog.exe", kProbe);
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "'nothere.exe' is not recognized as an internal or external command,\n"
+                                "operable program or batch file.\n"
+                                "batrun: cannot start plain.exe: Permission denied\n"
+                                "batrun: 2 of 4 programs failed; the first: "
+                                "\"prog.exe  --fail one <in.txt\" (exit code 7)\n"));
+  EXPECT_EQ(std::count(r.file("probe.log").begin(), r.file("probe.log").end(), '\n'), 4);
 }
 
 TEST(Batrun, UnknownOrUnstartableProgram) {
@@ -272,10 +435,31 @@ TEST(Batrun, UnknownOrUnstartableProgram) {
   r.expect_files({{"probe.log", "case/prog.exe [prog.exe] in= files=in.txt,plain.exe,prog.exe,t.bat\n"}});
 }
 
+// A program that cannot start makes no ">" file and empties none: not one without the permission
+// to run, nor one that the system cannot run (found out only when it is started), nor one whose
+// line fails on a later "<".
+TEST(Batrun, NoRedirectionForAProgramThatCannotStart) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"plain.exe >new.txt", "plain.exe >kept.txt", "text.exe >new.txt", "text.exe >>NEW.TXT",
+                           "prog.exe >new.txt <missing.txt"}))
+      .file("plain.exe", "not a program\n")
+      .executable("text.exe", __FILE__)  // this source: text, in no format that runs
+      .executable("prog.exe", kProbe)
+      .file("kept.txt", "older content\r\n");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "batrun: cannot start plain.exe: Permission denied\n"
+                                "batrun: cannot start plain.exe: Permission denied\n"
+                                "batrun: cannot start text.exe: Exec format error\n"
+                                "batrun: cannot start text.exe: Exec format error\n"
+                                "The system cannot find the file specified.\n"));
+  r.expect_files({});
+}
+
 // A program name is looked up in the current folder only, even when the PATH holds a program of
 // that name.
 TEST(Batrun, ProgramNeverTakenFromPath) {
-  namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("batrun-path-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(kProbe, dir / "ghost.exe", fs::copy_options::overwrite_existing);
@@ -310,6 +494,36 @@ TEST(Batrun, BatchFileLines) {
   EXPECT_TRUE(same_bytes(r.err, ""));
 }
 
+// A NUL byte would cut a name short at the system; the line is refused whole, the next one runs.
+TEST(Batrun, LineWithNulByte) {
+  using namespace std::string_literals;
+  const std::string cut = "copy a.txt b\0c.txt"s;
+  ProgramCase c("batrun");
+  c.args({"t.bat"}).file("t.bat", crlf({cut, "copy a.txt d.txt"})).file("a.txt", "a");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, "batrun: a line holding a NUL byte is refused\n"));
+  EXPECT_TRUE(same_bytes(r.out, echo("case", cut) + echo("case", "copy a.txt d.txt") + "        1 file(s) copied.\n"));
+  r.expect_files({{"d.txt", "a"}});
+}
+
+// A batch file that starts batrun on itself: eight runs, one inside the other, and the ninth is
+// refused; its exit code ends the chain.
+TEST(Batrun, NestingEndsAtEightLevels) {
+  ProgramCase c("batrun");
+  c.args({"loop.bat"})
+      .file("loop.bat", crlf({"batrun loop.bat"}))
+      .executable("batrun", dtk::testing::program_path("batrun"));
+  RunResult r = c.run(60);
+  EXPECT_EQ(r.exit_code, 0);
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += echo("case", "batrun loop.bat");
+  EXPECT_TRUE(same_bytes(r.out, out));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: batch files nested more than 8 deep are refused: loop.bat\n"
+                                "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 1)\n"));
+  r.expect_files({});
+}
+
 TEST(Batrun, MissingBatchFile) {
   struct Case {
     std::vector<std::string> args;
@@ -332,6 +546,120 @@ TEST(Batrun, MissingBatchFile) {
     EXPECT_TRUE(same_bytes(r.err, k.err));
     r.expect_files({});
   }
+}
+
+// ---- standard descriptors as batrun finds them --------------------------------------------
+// ProgramCase always gives a program its three standard descriptors; these cases start batrun by
+// hand with some of them closed, or with standard output a pipe that nobody reads.
+
+enum class Std { file, closed, broken_pipe };
+
+struct RawRun {
+  int status = -1;  // as waitpid gives it
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;  // the regular files of the folder after the run
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs batrun on "t.bat" (`lines`) in a fresh folder holding the probe as "prog.exe"; standard
+// input is empty, standard output and error go to files beside the folder unless closed.
+RawRun run_with(const std::vector<std::string>& lines, Std in, Std out, Std err) {
+  RawRun r;
+  std::string templ = (fs::temp_directory_path() / "batrun-std-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp";
+    return r;
+  }
+  const fs::path root(templ);
+  const fs::path work = root / "case";
+  fs::create_directories(work);
+  std::ofstream(work / "t.bat", std::ios::binary) << crlf(lines);
+  std::ofstream(root / "stdin", std::ios::binary) << "";
+  fs::copy_file(kProbe, work / "prog.exe");
+  fs::permissions(work / "prog.exe", fs::perms::owner_all);
+  int pipe_fds[2] = {-1, -1};
+  if (out == Std::broken_pipe) {
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+  }
+  const std::string exe = dtk::testing::program_path("batrun");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fds[3] = {open((root / "stdin").c_str(), O_RDONLY),
+                  open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                  open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    if (out == Std::broken_pipe) fds[1] = pipe_fds[1];
+    const Std how[3] = {in, out, err};
+    if (chdir(work.c_str()) != 0) _exit(126);
+    for (int fd = 0; fd < 3; ++fd) {
+      if (how[fd] != Std::closed) dup2(fds[fd], fd);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+      if (how[fd] == Std::closed) close(fd);
+    }
+    for (int fd : fds) {
+      if (fd > 2) close(fd);
+    }
+    execl(exe.c_str(), "batrun", "t.bat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  waitpid(pid, &r.status, 0);
+  r.out = read_file(root / "stdout");
+  r.err = read_file(root / "stderr");
+  for (const auto& e : fs::directory_iterator(work)) {
+    if (e.is_regular_file()) r.files[e.path().filename().string()] = read_file(e.path());
+  }
+  fs::remove_all(root);
+  return r;
+}
+
+// A closed standard descriptor must not be taken by a file of the run: with standard output closed
+// the ">" file would get descriptor 1 and batrun's echo with it; with standard error closed a
+// message would land in the ">" file.
+TEST(Batrun, ClosedStandardDescriptors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    Std in, out, err;
+    const char* out_txt;
+    const char* expected_out;
+  };
+  const Case cases[] = {
+      {"output closed", {"prog.exe >out.txt"}, Std::file, Std::closed, Std::file, "probe prog.exe\n", ""},
+      {"error closed", {"prog.exe >out.txt <missing.txt"}, Std::file, Std::file, Std::closed, "",
+       "\ncase>prog.exe >out.txt <missing.txt\n"},
+      {"all closed", {"prog.exe >out.txt"}, Std::closed, Std::closed, Std::closed, "probe prog.exe\n", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawRun r = run_with(k.lines, k.in, k.out, k.err);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_TRUE(same_bytes(r.files["out.txt"], k.out_txt));
+    EXPECT_TRUE(same_bytes(r.out, k.expected_out));  // a closed one leaves its file empty
+    EXPECT_TRUE(same_bytes(r.err, ""));
+  }
+}
+
+// Standard output read by nobody: batrun goes through the whole batch file, then says that its
+// output was lost and ends with 1. A program that writes there meets SIGPIPE as usual.
+TEST(Batrun, StandardOutputWithoutReader) {
+  RawRun r = run_with({"prog.exe >out.txt", "prog.exe", "copy out.txt copy.txt"}, Std::file, Std::broken_pipe,
+                      Std::file);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 1);
+  EXPECT_TRUE(same_bytes(r.err, "batrun: 1 of 2 programs failed; the first: \"prog.exe\" (ended by signal 13)\n"
+                                "batrun: cannot write standard output: Broken pipe\n"));
+  EXPECT_TRUE(same_bytes(r.files["out.txt"], "probe prog.exe\n"));
+  EXPECT_TRUE(same_bytes(r.files["copy.txt"], "probe prog.exe\n"));
 }
 
 }  // namespace
