@@ -1,5 +1,8 @@
 # make test        configure, build and run every test (build/)
-# make demo        build, then the whole drought analysis on the example data (build/demo/)
+# make release     the programs alone, optimised, without tests: a compiler and CMake suffice
+#                  (build-release/)
+# make demo        make release, then the whole drought analysis on the example data (build/demo/)
+# make install     make release, then install it into PREFIX (default /usr/local), stripped
 # make sanitize    the same tests in a build with AddressSanitizer and UBSan (build-asan/)
 # make bench       build and run the benchmarks (build-bench/)
 # make fuzz        build the fuzz targets with clang (build-fuzz/) and run each for FUZZ_SECONDS
@@ -7,8 +10,15 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 1
+PREFIX ?= /usr/local
 
-.PHONY: all build test demo sanitize bench fuzz-build fuzz fuzz-short clean
+# What users build: optimised, no debug information, and no tests, so GoogleTest and Google
+# Benchmark are never looked for, even where they are installed.
+RELEASE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+
+# install/ is a folder of the source tree: without .PHONY, make would take it for the target.
+.PHONY: all build test release demo install sanitize bench fuzz-build fuzz fuzz-short clean
 
 all: build
 
@@ -19,8 +29,15 @@ build:
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-demo: build
-	install/demo.sh --bin build/bin build/demo
+release:
+	cmake -S . -B build-release --no-warn-unused-cli $(RELEASE_OPTIONS)
+	cmake --build build-release -j $(JOBS)
+
+demo: release
+	install/demo.sh --bin build-release/bin build/demo
+
+install: release
+	cmake --install build-release --prefix "$(PREFIX)" --strip
 
 sanitize:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDTK_SANITIZE=ON
@@ -44,4 +61,4 @@ fuzz-short: fuzz-build
 	tests/robustness/fuzz/run_fuzz.sh build-fuzz --total 60
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-release build-asan build-bench build-fuzz
