@@ -34,6 +34,10 @@ struct Unit {
   std::string wbuf;
   bool written = false;
   std::int64_t end_of_last_write = 0;
+  // The error with which the platform refused the open for reading and writing (or, for a file
+  // opened for writing only, for reading only): a read or write that the access granted does not
+  // allow fails for that reason, and its failure names it.
+  int refused_open_error = 0;
 };
 
 inline constexpr int kMaxUnit = 99;

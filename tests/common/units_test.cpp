@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,8 @@ TEST_F(Files, ReadOnlyFileOpensForReadingAndRefusesWrites) {
     FAIL() << "no failure";
   } catch (const RunFailure& e) {
     EXPECT_EQ(e.failure().kind, FailureKind::system);
-    EXPECT_EQ(e.failure().operation, "write");
+    EXPECT_EQ(e.failure().operation, "open");  // the write fails for the reason the open was refused
+    EXPECT_EQ(e.failure().error_number, EACCES);
   }
   EXPECT_EQ(get_file("ro.txt"), "a\r\n");
 }
