@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "units.h"
 
 namespace dtk::detail {
 
@@ -49,6 +50,7 @@ struct Session {
   bool out_is_terminal = false;
   std::string out;         // standard output not yet handed to the platform
   std::string line;        // reusable buffer in which writes build their lines
+  std::size_t max_line = kMaxLineLength;  // a test may lower it, to reach it with small files
 };
 
 Session& current_session();

@@ -67,6 +67,12 @@ void write_all_fd(int fd, const char* p, std::size_t n, int unit, bool through_s
   fail_system(unit, call, error);
 }
 
+// A line that runs on past the longest one a read takes.
+[[noreturn]] void fail_line_length(int unit, std::size_t max_line) {
+  fail_limit("Line of unit " + std::to_string(unit) + " exceeds the capacity of " + std::to_string(max_line) +
+             " characters.");
+}
+
 Unit& unit_entry(int unit) {
   if (unit < 0 || unit > kMaxUnit || unit == kStdout) throw std::logic_error("unit " + std::to_string(unit) + " is no file unit");
   return current_session().units[static_cast<std::size_t>(unit)];
@@ -308,6 +314,7 @@ void close_unit(int unit) {
 
 bool read_line(int unit, std::string_view& line) {
   Unit& u = detail::open_unit(unit);
+  const std::size_t max_line = detail::current_session().max_line;
   if (!u.wbuf.empty()) detail::flush_unit(u, unit);
   for (;;) {
     const char* base = u.rbuf.data();
@@ -315,6 +322,9 @@ bool read_line(int unit, std::string_view& line) {
     const void* lf = u.scanned < u.rend ? std::memchr(base + u.scanned, '\n', u.rend - u.scanned) : nullptr;
     if (lf != nullptr || (u.at_eof && u.rbeg < u.rend)) {
       std::size_t stop = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : u.rend;
+      std::size_t held = stop - u.rbeg;
+      if (held > 0 && base[stop - 1] == '\r') --held;  // the CR of the line end
+      if (held > max_line) detail::fail_line_length(unit, max_line);
       const void* cr = std::memchr(base + u.rbeg, '\r', stop - u.rbeg);
       std::size_t end = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : stop;
       line = std::string_view(base + u.rbeg, end - u.rbeg);
@@ -326,14 +336,20 @@ bool read_line(int unit, std::string_view& line) {
     }
     if (u.at_eof) return false;
     u.scanned = u.rend;
-    // Make room: move the unread bytes to the front, and grow when a line fills the buffer.
+    if (u.rend - u.rbeg > max_line + 1) detail::fail_line_length(unit, max_line);  // + the CR of CR LF
+    // Make room: move the unread bytes to the front, and grow when a line fills the buffer; at most
+    // to a chunk more than the longest line, where a line that runs on past it shows.
     if (u.rbeg > 0) {
       std::memmove(u.rbuf.data(), u.rbuf.data() + u.rbeg, u.rend - u.rbeg);
       u.rend -= u.rbeg;
       u.scanned -= u.rbeg;
       u.rbeg = 0;
     }
-    if (u.rbuf.size() - u.rend < detail::kReadChunk / 2) u.rbuf.resize(std::max(u.rbuf.size() * 2, detail::kReadChunk));
+    if (u.rbuf.size() - u.rend < detail::kReadChunk / 2) {
+      std::size_t grown = std::max(u.rbuf.size() * 2, detail::kReadChunk);
+      if (grown >= max_line) grown = max_line + detail::kReadChunk;
+      u.rbuf.resize(grown);
+    }
     ssize_t n = u.own_fd ? sysio::read(u.fd, u.rbuf.data() + u.rend, u.rbuf.size() - u.rend)
                          : ::read(u.fd, u.rbuf.data() + u.rend, u.rbuf.size() - u.rend);
     if (n < 0) {
