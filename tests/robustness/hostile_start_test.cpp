@@ -153,7 +153,12 @@ Outcome run(const std::string& program, const Folder& folder, const std::string&
   for (const auto& [name, mode] : folder.modes) chmod((work / name).c_str(), mode);
   o.before = snapshot(work);
 
-  const std::string exe = program_path(program);
+  std::string exe = program_path(program);
+  if (start.as_other_user && geteuid() == 0) {
+    // The build folder may be closed to nobody: a copy in the case's own folder runs for anyone.
+    fs::copy_file(exe, root / program);
+    exe = (root / program).string();
+  }
   const pid_t pid = fork();
   if (pid == 0) start_child(exe, args, root, work, start);
   int status = 0;
