@@ -1,7 +1,11 @@
 #include "frame.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -75,6 +79,21 @@ int run_program(const std::function<void()>& body, const RunStreams& streams) {
   }
   detail::end_session();
   return code;
+}
+
+void start_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself, as the ones below it are open by now.
+    const int null = open("/dev/null", O_RDWR);
+    if (null != fd) {
+      // No null device: rather than let a data file take the descriptor, end before anything is
+      // opened or written, with the system failure's code.
+      std::_Exit(12);
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 RunScope::RunScope(const RunStreams& streams) {

@@ -1,6 +1,9 @@
 // The end-of-run frame: every program's main is
 //
-//   int main() { return dtk::run_program(body); }
+//   int main() {
+//     dtk::start_process();
+//     return dtk::run_program(body);
+//   }
 //
 // The frame runs the body; at a failure it writes the message and its following lines to standard
 // error; then, either way, it closes every open unit, puts out the held-back line feed, writes
@@ -23,6 +26,16 @@ struct RunStreams {
 };
 
 int run_program(const std::function<void()>& body, const RunStreams& streams = {});
+
+// The first step of a program's process, before anything else. A program started with standard
+// input, output or error closed would give that descriptor to the first file it opens, and then
+// read its answers from that file or write its console lines and messages into it: so every one of
+// the three that is closed is opened on the null device (a closed standard input then reads as
+// the end of input). SIGPIPE (the reader of a pipe gone) and SIGXFSZ (a file-size limit) are
+// ignored, so that such a write is refused like any other and the run ends with the system failure
+// and its message instead of dying silently. Only mains call it: in-process runs of a body (tests,
+// fuzzers) hand their own streams to run_program and keep their process as it is.
+void start_process();
 
 // A run in progress without the frame, for unit tests of the record reader and writer: the scope
 // owns the unit table; its end closes every unit still open.

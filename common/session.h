@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "units.h"
 
 namespace dtk::detail {
 
@@ -34,6 +35,10 @@ struct Unit {
   std::string wbuf;
   bool written = false;
   std::int64_t end_of_last_write = 0;
+  // The error with which the platform refused the open for reading and writing (or, for a file
+  // opened for writing only, for reading only): a read or write that the access granted does not
+  // allow fails for that reason, and its failure names it.
+  int refused_open_error = 0;
 };
 
 inline constexpr int kMaxUnit = 99;
@@ -45,6 +50,7 @@ struct Session {
   bool out_is_terminal = false;
   std::string out;         // standard output not yet handed to the platform
   std::string line;        // reusable buffer in which writes build their lines
+  std::size_t max_line = kMaxLineLength;  // a test may lower it, to reach it with small files
 };
 
 Session& current_session();

@@ -59,6 +59,20 @@ void write_all_fd(int fd, const char* p, std::size_t n, int unit, bool through_s
   }
 }
 
+// A read or write that failed. On a file opened for reading only (or writing only) because the
+// platform refused the other access, the descriptor's own error ("bad file descriptor") hides the
+// cause: the failure names the refused open and its error instead ("permission denied").
+[[noreturn]] void fail_access(const Unit& u, int unit, const char* call, int error) {
+  if (error == EBADF && u.own_fd && u.refused_open_error != 0) fail_system(unit, "open", u.refused_open_error);
+  fail_system(unit, call, error);
+}
+
+// A line that runs on past the longest one a read takes.
+[[noreturn]] void fail_line_length(int unit, std::size_t max_line) {
+  fail_limit("Line of unit " + std::to_string(unit) + " exceeds the capacity of " + std::to_string(max_line) +
+             " characters.");
+}
+
 Unit& unit_entry(int unit) {
   if (unit < 0 || unit > kMaxUnit || unit == kStdout) throw std::logic_error("unit " + std::to_string(unit) + " is no file unit");
   return current_session().units[static_cast<std::size_t>(unit)];
@@ -89,7 +103,7 @@ void flush_unit(Unit& u, int unit) {
         u.end_of_last_write = start + static_cast<std::int64_t>(last_end + 1);
       }
       u.fd_pos = start + static_cast<std::int64_t>(done);
-      fail_system(unit, "write", error);
+      fail_access(u, unit, "write", error);
     }
     done += static_cast<std::size_t>(w);
   }
@@ -160,6 +174,45 @@ std::string ask_file_name(int unit) {
 
 bool refused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EISDIR || error == ETXTBSY; }
 
+// Opens an existing file by the access rule of the line layer: reading and writing; when that is
+// refused, reading only; when that is refused too, writing only. Opened without waiting, so that a
+// FIFO without a writer cannot hold the open. Only a regular file or a character device (the null
+// device, a terminal) is taken: a FIFO or a socket would never meet the end of its data while the
+// unit itself holds it open for writing, and a folder has no lines; they are refused with the
+// error the platform gives such a file at an open ("no such device or address", and "is a
+// directory" for a folder), before anything is read or written.
+int open_by_access(const std::string& path, int unit, int& refused_error) {
+  refused_error = 0;
+  int fd = sysio::open(path.c_str(), O_RDWR | O_NONBLOCK);
+  if (fd < 0 && refused(errno)) {
+    refused_error = errno;
+    fd = sysio::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  if (fd < 0 && refused(errno)) {
+    refused_error = errno;
+    fd = sysio::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  }
+  if (fd < 0) fail_system(unit, "open", errno);
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    error = ENXIO;
+  } else {
+    // Reads and writes wait again, as on any file (a terminal opened by name, say).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    fail_system(unit, "open", error);
+  }
+  return fd;
+}
+
 }  // namespace
 
 void close_all_units() {
@@ -206,15 +259,14 @@ void open_existing(int unit, std::string_view name) {
   if (detail::all_blank(wanted)) wanted = detail::ask_file_name(unit);
   std::string path = detail::resolve_existing(wanted);
   if (path.empty()) fail_missing_file(unit);
-  int fd = sysio::open(path.c_str(), O_RDWR);
-  if (fd < 0 && detail::refused(errno)) fd = sysio::open(path.c_str(), O_RDONLY);
-  if (fd < 0 && detail::refused(errno)) fd = sysio::open(path.c_str(), O_WRONLY);
-  if (fd < 0) fail_system(unit, "open", errno);
+  int refused_error = 0;
+  const int fd = detail::open_by_access(path, unit, refused_error);
   u = Unit{};
   u.open = true;
   u.fd = fd;
   u.own_fd = true;
   u.path = std::move(path);
+  u.refused_open_error = refused_error;
 }
 
 void connect_stream(int unit, int fd) {
@@ -233,11 +285,13 @@ void close_unit(int unit) {
   // The unit is released whatever fails on the way, and the first failure is reported.
   int failed_errno = 0;
   const char* failed_call = nullptr;
+  std::string flush_call;
   try {
     detail::flush_unit(u, unit);
   } catch (const RunFailure& f) {
     failed_errno = f.failure().error_number;
-    failed_call = "write";
+    flush_call = f.failure().operation;
+    failed_call = flush_call.c_str();
   }
   if (u.own_fd) {
     // The file ends after the last line that reached it, also when the last write was refused.
@@ -260,6 +314,7 @@ void close_unit(int unit) {
 
 bool read_line(int unit, std::string_view& line) {
   Unit& u = detail::open_unit(unit);
+  const std::size_t max_line = detail::current_session().max_line;
   if (!u.wbuf.empty()) detail::flush_unit(u, unit);
   for (;;) {
     const char* base = u.rbuf.data();
@@ -267,6 +322,9 @@ bool read_line(int unit, std::string_view& line) {
     const void* lf = u.scanned < u.rend ? std::memchr(base + u.scanned, '\n', u.rend - u.scanned) : nullptr;
     if (lf != nullptr || (u.at_eof && u.rbeg < u.rend)) {
       std::size_t stop = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : u.rend;
+      std::size_t held = stop - u.rbeg;
+      if (held > 0 && base[stop - 1] == '\r') --held;  // the CR of the line end
+      if (held > max_line) detail::fail_line_length(unit, max_line);
       const void* cr = std::memchr(base + u.rbeg, '\r', stop - u.rbeg);
       std::size_t end = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : stop;
       line = std::string_view(base + u.rbeg, end - u.rbeg);
@@ -278,19 +336,25 @@ bool read_line(int unit, std::string_view& line) {
     }
     if (u.at_eof) return false;
     u.scanned = u.rend;
-    // Make room: move the unread bytes to the front, and grow when a line fills the buffer.
+    if (u.rend - u.rbeg > max_line + 1) detail::fail_line_length(unit, max_line);  // + the CR of CR LF
+    // Make room: move the unread bytes to the front, and grow when a line fills the buffer; at most
+    // to a chunk more than the longest line, where a line that runs on past it shows.
     if (u.rbeg > 0) {
       std::memmove(u.rbuf.data(), u.rbuf.data() + u.rbeg, u.rend - u.rbeg);
       u.rend -= u.rbeg;
       u.scanned -= u.rbeg;
       u.rbeg = 0;
     }
-    if (u.rbuf.size() - u.rend < detail::kReadChunk / 2) u.rbuf.resize(std::max(u.rbuf.size() * 2, detail::kReadChunk));
+    if (u.rbuf.size() - u.rend < detail::kReadChunk / 2) {
+      std::size_t grown = std::max(u.rbuf.size() * 2, detail::kReadChunk);
+      if (grown >= max_line) grown = max_line + detail::kReadChunk;
+      u.rbuf.resize(grown);
+    }
     ssize_t n = u.own_fd ? sysio::read(u.fd, u.rbuf.data() + u.rend, u.rbuf.size() - u.rend)
                          : ::read(u.fd, u.rbuf.data() + u.rend, u.rbuf.size() - u.rend);
     if (n < 0) {
       if (!u.own_fd && errno == EINTR) continue;
-      fail_system(unit, "read", errno);
+      detail::fail_access(u, unit, "read", errno);
     }
     if (n == 0) {
       u.at_eof = true;

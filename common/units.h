@@ -6,10 +6,19 @@
 // Field lists and free format build and take apart lines on top of this; programs use record_io.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace dtk {
+
+// The longest line that a read takes: 256 MiB, 2^28 characters before its line end (LF or CR LF;
+// what follows a CR inside a line up to the LF is not read, but is held and counts). The widest
+// record of the toolkit has 70006 characters, and a data file may hold lines far longer than that
+// (they are read whole); but an input that never ends a line (a link to the zero device, a binary
+// file of gigabytes) would grow the line without bound until memory runs out. A longer line ends
+// the run with the limit failure "Line of unit 1 exceeds the capacity of 268435456 characters."
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 28;
 
 // The next line of `unit` (a file unit or 5), valid until the next operation on the unit; false at
 // the end of the file.

@@ -3,4 +3,7 @@
 #include "aridex.h"
 #include "frame.h"
 
-int main() { return dtk::run_program(dtk::aridex_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::aridex_body);
+}

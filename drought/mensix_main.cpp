@@ -3,4 +3,7 @@
 #include "frame.h"
 #include "mensix.h"
 
-int main() { return dtk::run_program(dtk::mensix_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::mensix_body);
+}

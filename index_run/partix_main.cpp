@@ -5,4 +5,7 @@
 #include "frame.h"
 #include "index_run_programs.h"
 
-int main() { return dtk::run_program(dtk::partix_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::partix_body);
+}

@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "frame.h"
 #include "quantor_run.h"
 
 int main(int argc, char** argv) {
+  dtk::start_process();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   return dtk::quantor::run(args);
 }

@@ -4,4 +4,7 @@
 #include "frame.h"
 #include "index_run_programs.h"
 
-int main() { return dtk::run_program(dtk::vorseld_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::vorseld_body);
+}

@@ -4,4 +4,7 @@
 #include "frame.h"
 #include "monthly_index.h"
 
-int main() { return dtk::run_program(dtk::pluvix_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::pluvix_body);
+}

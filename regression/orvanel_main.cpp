@@ -4,4 +4,7 @@
 #include "frame.h"
 #include "orvanel.h"
 
-int main() { return dtk::run_program(dtk::orvanel_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::orvanel_body);
+}

@@ -3,4 +3,7 @@
 #include "frame.h"
 #include "risk_programs.h"
 
-int main() { return dtk::run_program(dtk::perilos_body); }
+int main() {
+  dtk::start_process();
+  return dtk::run_program(dtk::perilos_body);
+}

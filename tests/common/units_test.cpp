@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "failure.h"
 #include "record_io.h"
 #include "scratch.h"
+#include "session.h"
 
 namespace dtk {
 namespace {
@@ -59,6 +61,54 @@ TEST_F(Files, LongLinesCrossTheBuffer) {
     write_line(2, a, true);
   });
   EXPECT_EQ(get_file("out.txt"), b + "\r\n" + a + "\r\n");
+}
+
+// The cap on a line, lowered for the test: a line of exactly the cap is read whole, with either line
+// end or none; one character more is the limit failure naming the unit, whether the line ends, the
+// file ends or the line runs on across refills of the buffer; standard input is held to it too.
+TEST_F(Files, LineBeyondTheCapFails) {
+  const std::string at_cap(100000, 'a');
+  struct Case {
+    const char* what;
+    std::size_t cap;
+    std::string content;
+    int unit;
+    const char* first_line;  // nullptr: the limit failure
+  };
+  const Case cases[] = {
+      {"cap, CR LF", 8, "12345678\r\nx", 1, "12345678"},
+      {"cap, LF", 8, "12345678\nx", 1, "12345678"},
+      {"cap, end of file", 8, "12345678", 1, "12345678"},
+      {"one beyond, CR LF", 8, "123456789\r\n", 1, nullptr},
+      {"one beyond, end of file", 8, "123456789", 1, nullptr},
+      {"after a CR, unread but held", 8, "ab\rcdefgh\n", 1, nullptr},
+      {"standard input", 8, "123456789\r\n", 5, nullptr},
+      {"cap across refills", 100000, at_cap + "\r\n", 1, at_cap.c_str()},
+      {"one beyond across refills", 100000, at_cap + "a\r\n", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file("in.txt", c.content);
+    std::string first;
+    try {
+      scoped_output(
+          [&] {
+            detail::current_session().max_line = c.cap;
+            if (c.unit != kStdin) open_existing(c.unit, "in.txt");
+            std::string_view l;
+            ASSERT_TRUE(read_line(c.unit, l));
+            first = l;
+          },
+          c.unit == kStdin ? c.content : "");
+      ASSERT_NE(c.first_line, nullptr) << "no failure";
+      EXPECT_EQ(first, c.first_line);
+    } catch (const RunFailure& e) {
+      ASSERT_EQ(c.first_line, nullptr) << e.failure().text;
+      EXPECT_EQ(e.failure().kind, FailureKind::limit);
+      EXPECT_EQ(e.failure().text, "Line of unit " + std::to_string(c.unit) + " exceeds the capacity of " +
+                                      std::to_string(c.cap) + " characters.");
+    }
+  }
 }
 
 TEST_F(Files, WritingCutsTheOldTailAtClose) {
@@ -133,7 +183,8 @@ TEST_F(Files, ReadOnlyFileOpensForReadingAndRefusesWrites) {
     FAIL() << "no failure";
   } catch (const RunFailure& e) {
     EXPECT_EQ(e.failure().kind, FailureKind::system);
-    EXPECT_EQ(e.failure().operation, "write");
+    EXPECT_EQ(e.failure().operation, "open");  // the write fails for the reason the open was refused
+    EXPECT_EQ(e.failure().error_number, EACCES);
   }
   EXPECT_EQ(get_file("ro.txt"), "a\r\n");
 }

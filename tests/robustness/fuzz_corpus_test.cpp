@@ -33,6 +33,11 @@ TargetFunction target(const std::string& name) {
   if (name == "tolvring") return tolvring_program;
   if (name == "perilos") return perilos_program;
   if (name == "agrolos") return agrolos_program;
+  if (name == "calorix") return calorix_program;
+  if (name == "pluvix") return pluvix_program;
+  if (name == "vorseld") return vorseld_program;
+  if (name == "feedix") return feedix_program;
+  if (name == "partix") return partix_program;
   return nullptr;
 }
 
@@ -62,7 +67,8 @@ TEST_P(Corpus, EveryInputKeepsTheInvariants) {
 INSTANTIATE_TEST_SUITE_P(Targets, Corpus,
                          ::testing::Values("field_input", "free_format", "line_layer", "edit_round_trip", "index_table",
                                            "orvanel",
-                                           "mensix", "aridex", "tolvring", "perilos", "agrolos"),
+                                           "mensix", "aridex", "tolvring", "perilos", "agrolos", "calorix",
+                                           "pluvix", "vorseld", "feedix", "partix"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

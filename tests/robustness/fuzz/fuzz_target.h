@@ -29,5 +29,10 @@ int aridex_program(const std::uint8_t* data, std::size_t size);
 int tolvring_program(const std::uint8_t* data, std::size_t size);
 int perilos_program(const std::uint8_t* data, std::size_t size);
 int agrolos_program(const std::uint8_t* data, std::size_t size);
+int calorix_program(const std::uint8_t* data, std::size_t size);
+int pluvix_program(const std::uint8_t* data, std::size_t size);
+int vorseld_program(const std::uint8_t* data, std::size_t size);
+int feedix_program(const std::uint8_t* data, std::size_t size);
+int partix_program(const std::uint8_t* data, std::size_t size);
 
 }  // namespace dtk::fuzz

@@ -7,10 +7,15 @@ namespace dtk::fuzz {
 using robust::violation;
 
 int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t size) {
+  return run_target(t, robust::Files{}, data, size);
+}
+
+int run_target(const ProgramTarget& t, const robust::Files& laid, const std::uint8_t* data, std::size_t size) {
   static robust::Folder folder;
   static robust::Runner runner;
   folder.enter();
   folder.clear();
+  robust::put_files(laid);
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   std::string input;
@@ -53,6 +58,16 @@ int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t siz
   }
   if (t.check) t.check(o, before, after);
   return 0;
+}
+
+std::string_view input_part(const std::uint8_t* data, std::size_t size, std::size_t k) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  for (; k > 0; --k) {
+    const std::size_t cut = rest.find(kPartSeparator);
+    if (cut == std::string_view::npos) return {};
+    rest.remove_prefix(cut + 1);
+  }
+  return rest.substr(0, rest.find(kPartSeparator));
 }
 
 std::string join_parts(const std::vector<std::string>& parts) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_support.h"
@@ -38,7 +39,16 @@ struct ProgramTarget {
 
 int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t size);
 
+// The same, with `laid` files put in the folder before the parts: the many output files that a
+// program opens (an index series file per run length, say), with an older content, so that a run
+// can get far without spelling each of them out in its input. A part of the same name replaces one.
+int run_target(const ProgramTarget& t, const robust::Files& laid, const std::uint8_t* data, std::size_t size);
+
 // Joins parts into one input (for writing seeds).
 std::string join_parts(const std::vector<std::string>& parts);
+
+// The k-th part of an input (from 0), empty when it has fewer parts: for a target that looks at its
+// input before it runs it.
+std::string_view input_part(const std::uint8_t* data, std::size_t size, std::size_t k);
 
 }  // namespace dtk::fuzz
