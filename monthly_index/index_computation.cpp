@@ -1,7 +1,7 @@
-// Built with -ffp-contract=off (monthly_index/CMakeLists.txt): each product and sum below is rounded
-// on its own, as the printed index values have always been formed. A fused multiply-add of a window
-// sum and 1/k, or of a slot and the calibration mean, would change the last bit of a stored value and
-// with it, now and then, the second decimal that users compare across runs.
+// Built with -ffp-contract=off, as the whole toolkit is (CMakeLists.txt): each product and sum below
+// is rounded on its own, as the printed index values have always been formed. A fused multiply-add
+// of a window sum and 1/k, or of a slot and the calibration mean, would change the last bit of a
+// stored value and with it, now and then, the second decimal that users compare across runs.
 
 #include "index_computation.h"
 

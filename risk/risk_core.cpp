@@ -3,8 +3,8 @@
 // as users have always had them: the sums are running single-precision sums in the order of the
 // year lines, and Risk is formed from the unrounded double difference of the means.
 //
-// Built with -ffp-contract=off (risk/CMakeLists.txt) so that no product and sum are ever fused into
-// one rounding behind our back.
+// Built with -ffp-contract=off, as the whole toolkit is (CMakeLists.txt), so that no product and sum
+// are ever fused into one rounding behind our back.
 
 #include "risk_core.h"
 
