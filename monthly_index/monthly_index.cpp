@@ -36,6 +36,11 @@ struct MonthlyTables {
 
 }  // namespace
 
+void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file) {
+  const char separator = read_separator();
+  write_location_column(location, locations, records, series_file.view(), "ms_temp.txt", separator);
+}
+
 void output(std::int32_t location, RunSettings& s, const MonthlyVariant& v, const SeriesNames& index_names,
             IndexTable& table, SeriesWork& work) {
   static const SeriesNames kGroupNames = series_names("wor");

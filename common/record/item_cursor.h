@@ -1,6 +1,6 @@
 // Hands out the items of one read or write one by one, element runs element by element. The count of
 // a run is read when the cursor reaches the run, so it may have been filled by the same read.
-// Internal to common/.
+// Internal to the record library.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The state of one run: the unit table and standard output with its held-back line feed. Owned by
 // run_program or RunScope (frame.h); reached by the line layer through current_session().
-// Internal to common/.
+// Internal to the record library.
 #pragma once
 
 #include <array>

@@ -72,9 +72,4 @@ void write_location_column(std::int32_t location, std::int32_t locations, std::i
   close_unit(kColumnUnit);
 }
 
-void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file) {
-  const char separator = read_separator();
-  write_location_column(location, locations, records, series_file.view(), "ms_temp.txt", separator);
-}
-
 }  // namespace dtk

@@ -5,7 +5,7 @@
 // The separator comes from the installation file "tab_char.txt" (its first character, a tab), so
 // the calculator's free-format reading takes the fields apart.
 //
-// Calorix and Pluvix call `input` once per location ("ms_temp.txt"); Feedix reads the separator
+// Calorix and Pluvix write "ms_temp.txt" once per location (their `input`); Feedix reads the separator
 // first, then its own run files, then writes "ms_precip.txt" with the precipitation floor:
 //
 //   const char sep = read_separator();
@@ -41,9 +41,5 @@ float precipitation_floor(float value);
 void write_location_column(std::int32_t location, std::int32_t locations, std::int32_t records,
                            std::string_view series_file, std::string_view column_file, char separator,
                            ValueTransform transform = nullptr);
-
-// The location extraction of Calorix and Pluvix: the separator, then "ms_temp.txt" for `location`,
-// values as read.
-void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file);
 
 }  // namespace dtk

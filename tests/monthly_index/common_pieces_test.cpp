@@ -15,6 +15,7 @@
 #include "index_computation.h"
 #include "index_table.h"
 #include "location_column.h"
+#include "monthly_index.h"
 #include "program_test.h"
 #include "record_io.h"
 #include "run_settings.h"
