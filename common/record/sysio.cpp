@@ -22,6 +22,13 @@ bool injected() {
   return false;
 }
 
+// The bytes the platform takes of a write of n: fewer when the plan makes this write short.
+std::size_t taken(std::size_t n) {
+  if (g_plan == nullptr || g_plan->short_at <= 0 || g_plan->calls != g_plan->short_at || n <= 1) return n;
+  const std::size_t part = g_plan->short_length > 0 ? g_plan->short_length : n / 2;
+  return part < n ? part : n;
+}
+
 }  // namespace
 
 void set_fault_plan(FaultPlan* plan) { g_plan = plan; }
@@ -46,6 +53,7 @@ ssize_t read(int fd, void* buf, std::size_t n) {
 
 ssize_t write(int fd, const void* buf, std::size_t n) {
   if (injected()) return -1;
+  n = taken(n);
   ssize_t r;
   do {
     r = ::write(fd, buf, n);

@@ -17,10 +17,15 @@ off_t lseek(int fd, off_t offset, int whence);
 int ftruncate(int fd, off_t length);
 int close(int fd);
 
-// Fault injection: when `fail_at` is n > 0, the n-th operation from now fails with `error`.
+// Fault injection: when `fail_at` is n > 0, the n-th operation from now fails with `error`. When
+// `short_at` is n > 0 and the n-th operation is a write, the platform takes only part of the
+// buffer, as it may when a disk fills or a signal arrives: `short_length` bytes (0: half of them,
+// at least one), and the write returns that count.
 struct FaultPlan {
   long fail_at = 0;
   int error = 5;  // EIO
+  long short_at = 0;
+  std::size_t short_length = 0;
   long calls = 0;  // operations made since the plan was set
 };
 // Installs a plan (nullptr removes it). The plan must outlive its use.

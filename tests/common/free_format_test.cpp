@@ -180,7 +180,8 @@ namespace {
 TEST(CheckedReals, FailLikeKeptReals) {
   testing::ScratchFolder folder;
   const char* lines[] = {"1961 1 1.5 -2.25 12 1E39 7\r\n", "1961 1 1.5 2,5 x 7\r\n", "1961 1 1.5 ******* 3 7\r\n",
-                         "1961 1 1.5 1.5+2 -Inf NaN 7\r\n", "1961 1 1.5 2.5\r\n\r\n 3 7\r\n"};
+                         "1961 1 1.5 1.5+2 -Inf NaN 7\r\n", "1961 1 1.5 2.5\r\n\r\n 3 7\r\n",
+                         "1961 1 1.5 2.5x 3 7\r\n", "1961 1 -12.5 0-5 3\t7\r\n"};
   for (const char* text : lines) {
     SCOPED_TRACE(text);
     testing::put_file("in.txt", text);

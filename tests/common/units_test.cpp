@@ -3,6 +3,7 @@
 #include "units.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "failure.h"
 #include "record_io.h"
 #include "scratch.h"
+#include "sysio.h"
 
 namespace dtk {
 namespace {
@@ -105,6 +107,81 @@ TEST_F(Files, NamesMatchWithoutRegardToCaseAndTrailingBlanks) {
   });
   EXPECT_EQ(first, "x");
   EXPECT_EQ(second, "y");
+}
+
+// A name that the folder holds exactly as asked opens that file, also when the folder holds it in
+// other cases of letters too: a user who keeps "MS.spi" beside an older "ms.spi" gets the one named.
+TEST_F(Files, NameAsAskedIsTakenBeforeOtherCases) {
+  ASSERT_EQ(mkdir("work", 0755), 0);
+  const char* const names[] = {"ms.spi", "MS.spi", "MS.SPI", "work/wor1.ser", "work/WOR1.SER"};
+  for (const char* name : names) put_file(name, std::string(name) + "\r\n");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::string first;
+    scoped_output([&] {
+      open_existing(3, name);
+      std::string_view l;
+      ASSERT_TRUE(read_line(3, l));
+      first = l;
+    });
+    EXPECT_EQ(first, name);
+  }
+}
+
+// Line ends at the edge of the 64 KiB chunk in which files are read: the LF as the last byte of
+// the first chunk or the first of the next, a CR LF split between two chunks, a file that ends with
+// the chunk.
+TEST_F(Files, LineEndsAtTheReadChunkEdge) {
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  for (std::size_t length = kChunk - 4; length <= kChunk + 1; ++length) {
+    for (const std::string end : {"\n", "\r\n", "\rrest\n"}) {
+      SCOPED_TRACE(std::to_string(length) + " characters, then " + std::to_string(end.size()) + " line-end bytes");
+      const std::string line(length, 'a');
+      EXPECT_EQ(lines_of(line + end + "next\r\nlast"), (std::vector<std::string>{line, "next", "last"}));
+      EXPECT_EQ(lines_of("x\r\n" + line + end), (std::vector<std::string>{"x", line}));
+    }
+  }
+  const std::string whole(kChunk, 'b');
+  EXPECT_EQ(lines_of(whole), std::vector<std::string>{whole});
+}
+
+// A write that the platform takes only in part goes on with the rest. When the rest is refused, the
+// whole lines among the bytes that reached the file are kept and the file is cut after them; a
+// piece of a line is no line, so with none whole the older content is not cut.
+TEST_F(Files, PartlyTakenWriteKeepsTheWholeLinesThatReachedTheFile) {
+  const std::string old_content = "older content, longer than the lines written\r\n";
+  const std::string written = "one\r\ntwo\r\nthree\r\n";
+  const std::string refused = "An I/O error was detected (system call=write, errno=5, system message=\"input/output error\", unit= 1).\r\n";
+  struct Case {
+    std::size_t taken;     // bytes the first write call takes
+    bool rest_refused;     // the next call fails
+    std::string expected;  // the file afterwards
+  } cases[] = {
+      {1, false, written},
+      {9, false, written},
+      {4, true, "one\r" + old_content.substr(4)},  // no whole line reached the file
+      {5, true, "one\r\n"},                        // exactly the first line
+      {9, true, "one\r\n"},
+      {10, true, "one\r\ntwo\r\n"},
+      {16, true, "one\r\ntwo\r\n"},              // all but the last LF
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.taken) + (c.rest_refused ? " bytes, the rest refused" : " bytes"));
+    put_file("f.txt", old_content);
+    sysio::FaultPlan plan;
+    plan.short_at = 2;  // the open is the first operation, the write at the close the second
+    plan.short_length = c.taken;
+    if (c.rest_refused) plan.fail_at = 3;
+    sysio::set_fault_plan(&plan);
+    const testing::InProcessResult r = testing::run_in_process([] {
+      open_existing(1, "f.txt");
+      for (const char* line : {"one", "two", "three"}) write_fields(1, FieldList("(A)"), line);
+    });
+    sysio::set_fault_plan(nullptr);
+    EXPECT_EQ(r.exit_code, c.rest_refused ? 12 : 0);
+    EXPECT_EQ(r.err, (c.rest_refused ? refused : "") + "Program Completed\r\nPress Enter to Continue.\r\n");
+    EXPECT_EQ(get_file("f.txt"), c.expected);
+  }
 }
 
 TEST_F(Files, MissingFileFailsAndCreatesNothing) {

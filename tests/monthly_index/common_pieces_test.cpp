@@ -200,6 +200,47 @@ TEST(LocationColumn, Lines) {
   }
 }
 
+// Of a month line only the location's own value is kept, but a malformed value in any other
+// location's column ends the run as it would if every value were kept; the lines before it stay in
+// the location column file.
+TEST(LocationColumn, MalformedValueInAnotherColumnEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::int32_t location;
+    std::string month_line;  // the second month line; the first is "1961 1 1.0 2.0 3.0"
+    std::string err;
+    int exit_code;
+  };
+  const std::string bad_x = "Invalid decimal character x was detected (unit= 1).";
+  const Case cases[] = {
+      {"letter after a value before the location's own", 3, "1961 2 2.5x 2.0 3.0",
+       crlf({bad_x, "(the relative position causing an error in a record = 10)", "1961 2 2.5x 2.0 3.0", "          ?"}), 4},
+      {"letter after a value behind it", 1, "1961 2 1.0 2.0 -3.25x",
+       crlf({bad_x, "(the relative position causing an error in a record = 20)", "1961 2 1.0 2.0 -3.25x",
+             "                    ?"}), 4},
+      {"a value beyond single precision behind it", 1, "1961 2 1.0 1E39 3.0",
+       crlf({"Real number (1e39)is out of range (unit= 1)."}), 8},
+      {"a second point", 2, "1961 2 1.5.0 2.0 3.0",
+       crlf({"Invalid decimal character . was detected (unit= 1).",
+             "(the relative position causing an error in a record = 10)", "1961 2 1.5.0 2.0 3.0", "          ?"}), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    put_file("tab_char.txt", "\t\r\n");
+    put_file("monthly.ser", crlf({"11 12 13", "1961 1 1.0 2.0 3.0", c.month_line}));
+    put_file("column.txt", crlf({"an older", "and longer", "content"}));
+    InProcessResult r = run_in_process([&] {
+      write_location_column(c.location, 3, 2, "monthly.ser", "column.txt", read_separator());
+    });
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_TRUE(same_bytes(r.err, c.err + kPause));
+    const std::string number = "     1" + std::to_string(c.location);
+    const std::string value = std::to_string(c.location) + ".0";
+    EXPECT_TRUE(same_bytes(get_file("column.txt"), crlf({number, "1961\t 1\t    " + value})));
+  }
+}
+
 TEST(LocationColumn, InputWritesOnlyTheLastLocation) {
   ScratchFolder folder;
   put_file("tab_char.txt", "\t\r\n");

@@ -18,11 +18,12 @@ struct FaultRun {
   long calls = 0;
 };
 
-FaultRun run_with(const FaultCase& c, long fail_at, Runner& runner) {
+FaultRun run_with(const FaultCase& c, long fail_at, Runner& runner, long short_at = 0) {
   Folder folder;
   put_files(c.files);
   sysio::FaultPlan plan;
   plan.fail_at = fail_at;
+  plan.short_at = short_at;
   sysio::set_fault_plan(&plan);
   FaultRun r;
   try {
@@ -285,6 +286,18 @@ std::vector<Operation> sweep(const FaultCase& c) {
         last_length[key] = x.size();
       }
     }
+  }
+
+  // A write that the platform takes only in half is carried on by the next call: the run ends as
+  // the fault-free one, every file the same.
+  for (std::size_t n = 1; n <= ops.size(); ++n) {
+    if (ops[n - 1].call != "write") continue;
+    SCOPED_TRACE("operation " + std::to_string(n) + " takes half of its bytes, on unit " + std::to_string(ops[n - 1].unit));
+    const FaultRun r = run_with(c, 0, runner, static_cast<long>(n));
+    EXPECT_EQ(r.outcome.code, clean.outcome.code);
+    EXPECT_EQ(r.outcome.out, clean.outcome.out);
+    EXPECT_EQ(r.outcome.err, clean.outcome.err);
+    EXPECT_TRUE(r.files == clean.files) << "the files differ from those of the fault-free run";
   }
   return ops;
 }
