@@ -10,6 +10,7 @@
 
 #include "failure.h"
 #include "number_edit.h"
+#include "number_scan.h"
 #include "record_io.h"
 #include "spi.h"
 #include "units.h"
@@ -55,8 +56,8 @@ std::string quoted(std::string_view text) {
 
 // An integer written as a sign and decimal digits, converted by the toolkit's own rules.
 bool integer_text(std::string_view text, std::int32_t& value) {
-  if (text.find_first_of("0123456789") == std::string_view::npos) return false;
-  return parse_integer(text, 0, text.size(), value).status == ParseStatus::ok;
+  const IntegerShape shape = scan_integer(text, 0, text.size());
+  return shape.ok() && shape.any_digit && to_int32(shape, value);
 }
 
 // The next value of a line, as free format separates them (blanks, tabs, commas); empty at its end.
@@ -176,9 +177,9 @@ Series read_series() {
     // an F7.1 field can hold) the float is within 0.04 tenths of the decimal, so its tenths are exact.
     std::int64_t tenths = spi::kNoTotal;
     float value = 0;
-    if (!value_text.empty() &&
-        parse_real(value_text, 0, value_text.size(), 0, value).status == ParseStatus::ok) {
-      tenths = spi::to_tenths(value);
+    if (!value_text.empty()) {
+      const RealShape shape = scan_real(value_text, 0, value_text.size(), 0);
+      if (shape.ok() && to_single(shape, value)) tenths = spi::to_tenths(value);
     }
     series.years.push_back(year);
     series.months.push_back(month);

@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "item_cursor.h"
 #include "number_edit.h"
+#include "number_scan.h"
 #include "record_io.h"
 #include "session.h"
 #include "units.h"

@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "item_cursor.h"
 #include "number_edit.h"
+#include "number_scan.h"
 #include "record_io.h"
 #include "session.h"
 #include "units.h"
@@ -48,25 +49,28 @@ void assign(int unit, std::string_view line, std::size_t start, std::size_t len,
   fail_real_range(unit, line.substr(start, len));
 }
 
-// Passes over at most `limit` values of the plain shape (blanks or tabs, then a sign, at most ten
-// digits with at most one point) from p; returns how many, leaving p after the last one.
-std::int64_t pass_plain_values(std::string_view line, std::size_t& p, std::int64_t limit) {
+// Passes over at most `limit` values that are only to be checked, from p: each a real by itself,
+// within single precision's range without converting it. Returns how many, leaving p after the last
+// one. Anything else (a comma or "/" where a value would begin, a repeat, a quote, a malformed value,
+// one to be converted to know its range, the end of the line) is left to the general scan.
+std::int64_t pass_checked_values(std::string_view line, std::size_t& p, std::int64_t limit) {
   const char* const d = line.data();
   const std::size_t n = line.size();
   std::int64_t passed = 0;
+  RealShape value;
   while (passed < limit) {
-    std::size_t q = p;
-    while (q < n && (d[q] == ' ' || d[q] == '\t')) ++q;
-    if (q < n && (d[q] == '-' || d[q] == '+')) ++q;
-    std::size_t digits = 0;
-    while (q < n && d[q] >= '0' && d[q] <= '9') ++q, ++digits;
-    if (q < n && d[q] == '.') {
-      ++q;
-      while (q < n && d[q] >= '0' && d[q] <= '9') ++q, ++digits;
+    std::size_t start = p;
+    while (start < n && (d[start] == ' ' || d[start] == '\t')) ++start;
+    // The common shape, where it ends the value, is a number within range.
+    std::size_t end = scan_plain_number(line, start, n, 0, value);
+    if (end == std::string_view::npos || (end < n && !ends_value(d[end]))) {
+      end = start;
+      while (end < n && !ends_value(d[end])) ++end;
+      if (end == start) break;
+      value = scan_real(line, start, end - start, 0);
+      if (!value.ok() || !value.within_single_range()) break;
     }
-    // The value must end at a blank, a tab or the end of the line.
-    if (digits == 0 || digits > 10 || (q < n && d[q] != ' ' && d[q] != '\t')) break;
-    p = q;
+    p = end;
     ++passed;
   }
   return passed;
@@ -89,10 +93,9 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
   bool value_since_comma = false;
   while (cursor.has_next()) {
     if (const std::int64_t left = cursor.checked_left(); left > 0) {
-      // Values to be checked only: pass over those of the plain shape ("-12.3") here, and leave
-      // anything else (a comma, "/", a repeat, another shape, the end of the line) to the general
-      // scan below, from its first character.
-      const std::int64_t passed = pass_plain_values(line, p, left);
+      // Values to be checked only: pass over them here, and leave what is not simply a number to
+      // the general scan below, from its first character.
+      const std::int64_t passed = pass_checked_values(line, p, left);
       if (passed > 0) {
         cursor.skip_elements(passed);
         value_since_comma = true;

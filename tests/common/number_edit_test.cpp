@@ -1,6 +1,7 @@
 // Number editing: output and input of I and F fields, case by case, plus a comparison of F output
 // against an exact reference (the full decimal expansion of the real, rounded as text).
 #include "number_edit.h"
+#include "number_scan.h"
 
 #include <gtest/gtest.h>
 
