@@ -173,13 +173,13 @@ Series read_series() {
     if (!integer_text(month_text, month)) {
       refuse(kExitInput, "Month " + quoted(month_text) + on_line(line_number) + " is not an integer.");
     }
-    // The reader converts to single precision. For a value with one decimal below 2^20 (every value
-    // an F7.1 field can hold) the float is within 0.04 tenths of the decimal, so its tenths are exact.
+    // The value as a double, correctly rounded from all its digits, then in tenths: exact for every
+    // value with one decimal, and right for a value with more decimals ("0.35" is 4 tenths) or
+    // above 2^20, where a single-precision value has lost them.
     std::int64_t tenths = spi::kNoTotal;
-    float value = 0;
     if (!value_text.empty()) {
       const RealShape shape = scan_real(value_text, 0, value_text.size(), 0);
-      if (shape.ok() && to_single(shape, value)) tenths = spi::to_tenths(value);
+      if (shape.ok()) tenths = spi::to_tenths(to_double(shape, value_text));
     }
     series.years.push_back(year);
     series.months.push_back(month);
