@@ -1,5 +1,6 @@
 // Hands out the items of one read or write one by one, element runs element by element. The count of
-// a run is read when the cursor reaches the run, so it may have been filled by the same read.
+// a run that is counted_by a variable is read when the cursor reaches the run, so the same read may
+// have filled it.
 // Internal to the record library.
 #pragma once
 
@@ -26,7 +27,7 @@ class ItemCursor {
       const Item& it = items_[index_];
       if (!it.is_run) return true;
       if (count_ < 0) {
-        std::int64_t c = *it.count;
+        const std::int64_t c = it.counted_by != nullptr ? *it.counted_by : it.count;
         if (c > it.capacity) check_capacity(it.what, c, it.capacity);
         count_ = c < 0 ? 0 : c;
       }

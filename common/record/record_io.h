@@ -43,41 +43,42 @@ void write_free(int unit, const Item* items, std::size_t n);
 bool read_free(int unit, const Item* items, std::size_t n, bool end_branch);
 }  // namespace detail
 
-template <class... Ts>
+template <WriteItem... Ts>
 void write_fields(int unit, const FieldList& list, const Ts&... items) {
   const std::array<Item, sizeof...(Ts)> refs{to_item(items)...};
   detail::write_fields(unit, list, refs.data(), refs.size());
 }
 
 // Reads without an end-of-file branch: running past the end of the file is the end-of-file failure.
-template <class... Ts>
+// Reads take only items they can fill (items.h).
+template <ReadItem... Ts>
 void read_fields(int unit, const FieldList& list, Ts&&... items) {
-  const std::array<Item, sizeof...(Ts)> refs{to_item(items)...};
+  const std::array<Item, sizeof...(Ts)> refs{read_item(static_cast<Ts&&>(items))...};
   detail::read_fields(unit, list, refs.data(), refs.size(), false);
 }
 
 // Reads with an end-of-file branch: false at the end of the file (items filled before it keep their
 // new values, the others their old ones), true when the read is done.
-template <class... Ts>
+template <ReadItem... Ts>
 [[nodiscard]] bool read_fields_or_end(int unit, const FieldList& list, Ts&&... items) {
-  const std::array<Item, sizeof...(Ts)> refs{to_item(items)...};
+  const std::array<Item, sizeof...(Ts)> refs{read_item(static_cast<Ts&&>(items))...};
   return detail::read_fields(unit, list, refs.data(), refs.size(), true);
 }
 
-template <class... Ts>
+template <ReadItem... Ts>
 void read_free(int unit, Ts&&... items) {
-  const std::array<Item, sizeof...(Ts)> refs{to_item(items)...};
+  const std::array<Item, sizeof...(Ts)> refs{read_item(static_cast<Ts&&>(items))...};
   detail::read_free(unit, refs.data(), refs.size(), false);
 }
 
-template <class... Ts>
+template <ReadItem... Ts>
 [[nodiscard]] bool read_free_or_end(int unit, Ts&&... items) {
-  const std::array<Item, sizeof...(Ts)> refs{to_item(items)...};
+  const std::array<Item, sizeof...(Ts)> refs{read_item(static_cast<Ts&&>(items))...};
   return detail::read_free(unit, refs.data(), refs.size(), true);
 }
 
 // Writes integers, texts and runs of integers as one free-format line.
-template <class... Ts>
+template <WriteItem... Ts>
 void write_free(int unit, const Ts&... items) {
   const std::array<Item, sizeof...(Ts)> refs{to_item(items)...};
   detail::write_free(unit, refs.data(), refs.size());

@@ -72,7 +72,7 @@ void read_run_summary(RunSettings& s, const RunLimits& limits) {
   read_fields(kSummaryUnit, kSummaryLine1, s.locations, s.first_year, s.last_year);
   check_capacity("Number of locations", s.locations, limits.locations);
   read_fields(kSummaryUnit, kSummaryLine2, s.cal_begin, s.cal_end, s.run_count,
-              run(limited_list(s, limits.run_lengths), s.run_count, "Number of run lengths"));
+              run(limited_list(s, limits.run_lengths), counted_by(s.run_count), "Number of run lengths"));
   close_unit(kSummaryUnit);
   // Run lengths missing from a short line read as 0, which names no index series file.
   check_run_lengths(s);

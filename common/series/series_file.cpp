@@ -33,7 +33,7 @@ std::span<char> values_from(SeriesWork& w, std::int32_t from) {
 }
 
 // The values of a row, `count` of them from `from` on, as the text of their fields.
-Run row_values(SeriesWork& w, std::int32_t from, const std::int32_t& count) {
+Run row_values(SeriesWork& w, std::int32_t from, std::int32_t count) {
   return real_texts(values_from(w, from), kValueWidth, count, "Number of locations");
 }
 

@@ -156,7 +156,7 @@ TEST_F(ReadFields, CountFilledByTheSameRead) {
   lengths.fill(-1);
   scoped_output([&] {
     open_existing(1, "spi.par");
-    read_fields(1, FieldList("(2I6,100I3)"), cb, ce, n, run(std::span(lengths), n, "Number of run lengths"));
+    read_fields(1, FieldList("(2I6,100I3)"), cb, ce, n, run(std::span(lengths), counted_by(n), "Number of run lengths"));
   });
   EXPECT_EQ(cb, 1961);
   EXPECT_EQ(ce, 1990);

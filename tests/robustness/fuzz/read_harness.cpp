@@ -114,8 +114,8 @@ bool read_once(const ReadCase& c, const FieldList* list, int unit, bool end_bran
     case Shape::real_run: return read(run(reals, s.count, c.what));
     case Shape::int_real_run: return read(ints[0], run(reals, s.count, c.what));
     case Shape::int_int_real_run: return read(ints[0], ints[1], run(reals, s.count, c.what));
-    case Shape::counted_int_run: return read(ints[0], ints[1], ints[2], run(ints.subspan(3), ints[2], c.what));
-    case Shape::count_then_ints: return read(ints[0], run(ints.subspan(1), ints[0], c.what));
+    case Shape::counted_int_run: return read(ints[0], ints[1], ints[2], run(ints.subspan(3), counted_by(ints[2]), c.what));
+    case Shape::count_then_ints: return read(ints[0], run(ints.subspan(1), counted_by(ints[0]), c.what));
     case Shape::location_value: return read(ints[0], ints[1], checked_reals(s.count), reals[0], checked_reals(s.after));
   }
   return false;
