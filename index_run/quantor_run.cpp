@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "index_table.h"
 #include "number_edit.h"
 #include "number_scan.h"
 #include "record_io.h"
@@ -192,21 +193,14 @@ Series read_series() {
 
 void write_table(int fd, const Settings& s, const Series& series,
                  const std::vector<std::vector<double>>& index) {
-  static const FieldList kNumberLine("(I7)");
-  static const FieldList kPeriodLine("(A,I4,A,I4)");
-  static const FieldList kLengthLine("(A,24I7)");
-  static const FieldList kRow("(I4,I3,24F7.2)");
-
+  const auto count = static_cast<std::size_t>(s.count);
   connect_stream(kTableUnit, fd);
-  write_fields(kTableUnit, kNumberLine, series.location);
-  write_fields(kTableUnit, kPeriodLine, "Calibration period:", s.cal_begin, "-", s.cal_end);
-  write_fields(kTableUnit, kLengthLine, "Length:",
-               dtk::run(std::span<const std::int32_t>(s.lengths), s.count, "Number of run lengths"));
+  write_index_table_head(kTableUnit, series.location, s.cal_begin, s.cal_end,
+                         std::span<const std::int32_t>(s.lengths).first(count));
   std::array<float, kMaxRunLengths> row{};
   for (std::size_t t = 0; t < series.years.size(); ++t) {
     for (std::size_t j = 0; j < index.size(); ++j) row[j] = spi::printable(index[j][t]);
-    write_fields(kTableUnit, kRow, series.years[t], series.months[t],
-                 dtk::run(std::span<const float>(row), s.count, "Number of run lengths"));
+    write_index_table_row(kTableUnit, series.years[t], series.months[t], std::span<const float>(row).first(count));
   }
   close_unit(kTableUnit);
 }

@@ -47,16 +47,7 @@ void output(std::int32_t location, RunSettings& s, const MonthlyVariant& v, cons
   read_index_table(v.index_table, s.run_count, table);
   s.records = table.rows;
   const std::span<const std::int32_t> lengths = s.used_run_lengths();
-  for (std::size_t j = 0; j < lengths.size(); ++j) {
-    ColumnStep step;
-    step.location = location;
-    step.locations = s.locations;
-    step.run_length = lengths[j];
-    step.column = static_cast<std::int32_t>(j + 1);
-    step.cal_begin = s.cal_begin;
-    step.cal_end = s.cal_end;
-    column_step(step, table, index_names, kGroupNames, work);
-  }
+  column_steps(location, s.locations, lengths, s.cal_begin, s.cal_end, table, index_names, kGroupNames, work);
   write_copy_batch(v.copy_work, v.copy_select, index_names, lengths);
 }
 

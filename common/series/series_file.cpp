@@ -1,5 +1,6 @@
 #include "series_file.h"
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -8,20 +9,21 @@
 
 namespace dtk {
 
+// The header as a group start writes it ("Calibration period: 1961-1990", 29 characters), and as
+// every copy reads and writes it (40 characters, so a copy pads it with blanks). A row is written
+// with its year and month and read without them: they come from the index table.
+const FieldList kSeriesHeaderStart("(2(A,I4))");
+const FieldList kSeriesHeader("(A)");
+const FieldList kSeriesNumbers("(6X,10000I7)");
+const FieldList kSeriesRow("(I4,I2,10000F7.2)");
+const FieldList kSeriesRowValues("(6X,10000F7.2)");
+
 namespace {
 
 constexpr std::int32_t kGroupSize = 100;
 constexpr const char* kScratchFile = "work.ser";
 constexpr int kStartUnit = 7;
 
-// The header as a group start writes it ("Calibration period: 1961-1990", 29 characters), and as
-// every copy reads and writes it (40 characters, so a copy pads it with blanks).
-const FieldList kHeaderStart("(2(A,I4))");
-const FieldList kHeaderText("(A)");
-const FieldList kNumbers("(6X,10000I7)");
-// A row is written with its year and month and read without them: they come from the index table.
-const FieldList kRowOut("(I4,I2,10000F7.2)");
-const FieldList kRowIn("(6X,10000F7.2)");
 const FieldList kEmptyLine("(1X)");
 
 // Entries of the working record from `from` on.
@@ -45,9 +47,9 @@ float table_value(const IndexTable& t, std::int32_t row, std::int32_t column) {
 // column.
 void write_numbers(int unit, std::int32_t count, const IndexTable& t, std::int32_t column, SeriesWork& w) {
   if (column == kNoColumn) {
-    write_fields(unit, kNumbers, run(w.numbers, count, "Number of locations"));
+    write_fields(unit, kSeriesNumbers, run(w.numbers, count, "Number of locations"));
   } else {
-    write_fields(unit, kNumbers, run(w.numbers, count, "Number of locations"), t.location);
+    write_fields(unit, kSeriesNumbers, run(w.numbers, count, "Number of locations"), t.location);
   }
 }
 
@@ -57,23 +59,38 @@ void write_row(int unit, std::int32_t row, std::int32_t count, const IndexTable&
                SeriesWork& w) {
   const auto r = static_cast<std::size_t>(row);
   if (column == kNoColumn) {
-    write_fields(unit, kRowOut, t.year[r], t.month[r], row_values(w, 0, count));
+    write_fields(unit, kSeriesRow, t.year[r], t.month[r], row_values(w, 0, count));
   } else {
-    write_fields(unit, kRowOut, t.year[r], t.month[r], row_values(w, 0, count),
-                 table_value(t, row, column));
+    write_fields(unit, kSeriesRow, t.year[r], t.month[r], row_values(w, 0, count), table_value(t, row, column));
   }
 }
 
-// Copies a series file of `count` columns from unit `from` to unit `to`: the header, the numbers and
-// one row per row of the index table. Both units are open; the caller closes them.
-void copy_series(int from, int to, std::int32_t count, const IndexTable& t, SeriesWork& w) {
-  read_fields(from, kHeaderText, w.header);
-  read_fields(from, kNumbers, run(w.numbers, count, "Number of locations"));
-  write_fields(to, kHeaderText, w.header);
-  write_fields(to, kNumbers, run(w.numbers, count, "Number of locations"));
+// `count` columns of the series file open on `unit`, which take the working record's places from
+// `from` on.
+struct Columns {
+  int unit;
+  std::int32_t from;
+  std::int32_t count;
+};
+
+// Every copy of the column steps: the columns of one or two series files side by side, then the new
+// column of the index table when `column` is not kNoColumn, into the series file open on unit `to`.
+// Each source gives its header and location numbers in turn (the header written is the last one
+// read), then row by row its values; the rows take their year and month from the index table. The
+// caller opens and closes the units.
+void copy_columns(std::initializer_list<Columns> sources, int to, const IndexTable& t, std::int32_t column,
+                  SeriesWork& w) {
+  std::int32_t all = 0;
+  for (const Columns& s : sources) {
+    read_fields(s.unit, kSeriesHeader, w.header);
+    read_fields(s.unit, kSeriesNumbers, run(numbers_from(w, s.from), s.count, "Number of locations"));
+    all += s.count;
+  }
+  write_fields(to, kSeriesHeader, w.header);
+  write_numbers(to, all, t, column, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(from, kRowIn, row_values(w, 0, count));
-    write_row(to, row, count, t, kNoColumn, w);
+    for (const Columns& s : sources) read_fields(s.unit, kSeriesRowValues, row_values(w, s.from, s.count));
+    write_row(to, row, all, t, column, w);
   }
 }
 
@@ -135,11 +152,11 @@ ColumnCase column_case(std::int32_t i, std::int32_t n) {
 void group_start(const Text<12>& file, std::int32_t cal_begin, std::int32_t cal_end, const IndexTable& t,
                  std::int32_t column) {
   open_existing(kStartUnit, file);
-  write_fields(kStartUnit, kHeaderStart, "Calibration period: ", cal_begin, "-", cal_end);
-  write_fields(kStartUnit, kNumbers, t.location);
+  write_fields(kStartUnit, kSeriesHeaderStart, "Calibration period: ", cal_begin, "-", cal_end);
+  write_fields(kStartUnit, kSeriesNumbers, t.location);
   for (std::int32_t row = 0; row < t.rows; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    write_fields(kStartUnit, kRowOut, t.year[r], t.month[r], table_value(t, row, column));
+    write_fields(kStartUnit, kSeriesRow, t.year[r], t.month[r], table_value(t, row, column));
   }
   close_unit(kStartUnit);
 }
@@ -149,20 +166,13 @@ void column_append(const Text<12>& file, std::int32_t keep, const IndexTable& t,
   // First pass: the kept columns and the new one into the scratch file.
   open_existing(1, file);
   open_existing(2, kScratchFile);
-  read_fields(1, kHeaderText, w.header);
-  read_fields(1, kNumbers, run(w.numbers, keep, "Number of locations"));
-  write_fields(2, kHeaderText, w.header);
-  write_numbers(2, keep, t, column, w);
-  for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, row_values(w, 0, keep));
-    write_row(2, row, keep, t, column, w);
-  }
+  copy_columns({{1, 0, keep}}, 2, t, column, w);
   close_unit(1);
   close_unit(2);
   // Second pass: back into the file.
   open_existing(1, file);
   open_existing(2, kScratchFile);
-  copy_series(2, 1, keep + 1, t, w);
+  copy_columns({{2, 0, keep + 1}}, 1, t, kNoColumn, w);
   close_unit(1);
   close_unit(2);
 }
@@ -172,14 +182,7 @@ void merge_at_101(const Text<12>& group, const Text<12>& index, const IndexTable
   // The index series file holds only the empty line of the reset: it is written, not read.
   open_existing(1, group);
   open_existing(2, index);
-  read_fields(1, kHeaderText, w.header);
-  read_fields(1, kNumbers, run(w.numbers, kGroupSize, "Number of locations"));
-  write_fields(2, kHeaderText, w.header);
-  write_numbers(2, kGroupSize, t, column, w);
-  for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, row_values(w, 0, kGroupSize));
-    write_row(2, row, kGroupSize, t, column, w);
-  }
+  copy_columns({{1, 0, kGroupSize}}, 2, t, column, w);
   close_unit(1);
   close_unit(2);
 }
@@ -196,31 +199,21 @@ void merge_through_scratch(const Text<12>& group, const Text<12>& index, std::in
   open_existing(1, group);
   open_existing(2, index);
   open_existing(3, kScratchFile);
-  read_fields(1, kHeaderText, w.header);
-  read_fields(1, kNumbers, run(numbers_from(w, before), in_group, "Number of locations"));
-  read_fields(2, kHeaderText, w.header);
-  read_fields(2, kNumbers, run(w.numbers, before, "Number of locations"));
-  write_fields(3, kHeaderText, w.header);
-  write_numbers(3, merged, t, column, w);
-  for (std::int32_t row = 0; row < t.rows; ++row) {
-    read_fields(1, kRowIn, row_values(w, before, in_group));
-    read_fields(2, kRowIn, row_values(w, 0, before));
-    write_row(3, row, merged, t, column, w);
-  }
+  copy_columns({{1, before, in_group}, {2, 0, before}}, 3, t, column, w);
   close_unit(1);
   close_unit(2);
   close_unit(3);
   if (column == kNoColumn) {
     open_existing(1, kScratchFile);
     open_existing(2, index);
-    copy_series(1, 2, merged, t, w);
+    copy_columns({{1, 0, merged}}, 2, t, kNoColumn, w);
     close_unit(1);
     close_unit(2);
   } else {
     // The last location as the first of a group: the merged file is the whole index series file.
     open_existing(2, index);
     open_existing(3, kScratchFile);
-    copy_series(3, 2, merged + 1, t, w);
+    copy_columns({{3, 0, merged + 1}}, 2, t, kNoColumn, w);
     close_unit(2);
     close_unit(3);
   }
@@ -284,6 +277,21 @@ void column_step(const ColumnStep& step, const IndexTable& t, const SeriesNames&
       column_append(group, g.r2 - 1, t, j, w);
       merge_at_last(group, index, kGroupSize * g.q1, g.r1, t, w);
       break;
+  }
+}
+
+void column_steps(std::int32_t location, std::int32_t locations, std::span<const std::int32_t> run_lengths,
+                  std::int32_t cal_begin, std::int32_t cal_end, const IndexTable& table,
+                  const SeriesNames& index_names, const SeriesNames& group_names, SeriesWork& work) {
+  for (std::size_t j = 0; j < run_lengths.size(); ++j) {
+    ColumnStep step;
+    step.location = location;
+    step.locations = locations;
+    step.run_length = run_lengths[j];
+    step.column = static_cast<std::int32_t>(j + 1);
+    step.cal_begin = cal_begin;
+    step.cal_end = cal_end;
+    column_step(step, table, index_names, group_names, work);
   }
 }
 

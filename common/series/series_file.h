@@ -12,23 +12,38 @@
 // The files are streamed line by line: besides the index table, one location-number record and one
 // row of values are held at a time (SeriesWork, allocated once per run by the caller).
 //
-// Calorix and Pluvix call column_step once per run length and location; Partix does the same with
-// its own index table (read_index_table) and its own names:
+// Calorix and Pluvix take the column steps of every location; Partix does the same with its own
+// index table (read_index_table) and its own names:
 //
 //   read_index_table("ms.spi", m, table);
-//   for j = 1 to m: column_step({i, n, k_j, j, cal_begin, cal_end}, table, series_names("spi"),
-//                               series_names("wor"), work);
+//   column_steps(i, n, run_lengths, cal_begin, cal_end, table, series_names("spi"),
+//                series_names("wor"), work);
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "field_list.h"
 #include "index_table.h"
 #include "run_settings.h"
 #include "text.h"
 
 namespace dtk {
+
+// The layouts of an index series file, a group file and "work.ser":
+//   kSeriesHeaderStart  (2(A,I4))           the header as a group start writes it
+//                                           ("Calibration period: 1961-1990")
+//   kSeriesHeader       (A)                 the header as every copy reads and writes it (40 characters)
+//   kSeriesNumbers      (6X,10000I7)        the location-number record
+//   kSeriesRow          (I4,I2,10000F7.2)   a month: its year, its month and one value per location
+//   kSeriesRowValues    (6X,10000F7.2)      a month's values alone
+extern const FieldList kSeriesHeaderStart;
+extern const FieldList kSeriesHeader;
+extern const FieldList kSeriesNumbers;
+extern const FieldList kSeriesRow;
+extern const FieldList kSeriesRowValues;
 
 // Entry k-1 names the file of run length k, as a 12-character name padded with blanks.
 using SeriesNames = std::array<Text<12>, kLongestRun>;
@@ -91,6 +106,12 @@ struct ColumnStep {
 // 24: limit failures) before any file is opened, then does what column_case says.
 void column_step(const ColumnStep& step, const IndexTable& table, const SeriesNames& index_names,
                  const SeriesNames& group_names, SeriesWork& work);
+
+// The column steps of location `location` of `locations`, one per run length in list order: the
+// j-th run length takes column j of the index table.
+void column_steps(std::int32_t location, std::int32_t locations, std::span<const std::int32_t> run_lengths,
+                  std::int32_t cal_begin, std::int32_t cal_end, const IndexTable& table,
+                  const SeriesNames& index_names, const SeriesNames& group_names, SeriesWork& work);
 
 // The operations of the column step, each over whole files. `column` 0 means none: no new column is
 // added.

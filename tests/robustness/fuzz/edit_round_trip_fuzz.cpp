@@ -15,6 +15,7 @@
 #include "fuzz_target.h"
 #include "read_harness.h"
 #include "record_io.h"
+#include "series_file.h"
 
 namespace dtk::fuzz {
 
@@ -23,7 +24,7 @@ namespace {
 using robust::violation;
 
 const ReadCase kCases[] = {
-    {"(I4,I2,10000F7.2)", Shape::int_int_real_run, 10000, "Number of locations"},
+    with_layout(kSeriesRow, Shape::int_int_real_run, 10000, "Number of locations"),
     {"(I4,10000F7.2)", Shape::int_real_run, 10000, "Number of locations"},
     {"(I4,I3,24F7.2)", Shape::int_int_real_run, 24, "Number of run lengths"},
     {"(3I6,F6.2)", Shape::three_ints_real, 0, ""},
@@ -32,12 +33,12 @@ const ReadCase kCases[] = {
     {"(10F10.3)", Shape::real_run, 40, "Number of values"},
     {"(4X,10000I6)", Shape::int_run, 10000, "Number of locations"},
     {"(4X,10000I7)", Shape::int_run, 10000, "Number of locations"},
-    {"(6X,10000I7)", Shape::int_run, 10000, "Number of locations"},
+    with_layout(kSeriesNumbers, Shape::int_run, 10000, "Number of locations"),
     {"(I4,10000I6)", Shape::int_run, 10000, "Number of locations"},
     {"(20I2)", Shape::int_run, 64, "Number of values"},
     {"(I7)", Shape::int_run, 8, "Number of values"},
     {"(3I6)", Shape::int_run, 64, "Number of values"},
-    {"(I4,I2,F7.2)", Shape::int_int_real, 0, ""},
+    with_layout(kSeriesRow, Shape::int_int_real, 0, ""),
     {nullptr, Shape::int_run, 64, "Number of values"},  // free format
 };
 
@@ -82,7 +83,7 @@ class ValueSource {
 };
 
 std::string describe(const ReadCase& c, std::int32_t count) {
-  return std::string(c.list != nullptr ? c.list : "free format") + " with count " + std::to_string(count) + ": ";
+  return std::string(c.text() != nullptr ? c.text() : "free format") + " with count " + std::to_string(count) + ": ";
 }
 
 }  // namespace
@@ -118,8 +119,8 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
 
   // The model: the lines written, and what reading them back gives.
   std::vector<std::string> lines;
-  if (c.list != nullptr) {
-    lines = reference::write_fields(reference::flatten(c.list), items, v);
+  if (c.text() != nullptr) {
+    lines = reference::write_fields(reference::flatten(c.text()), items, v);
   } else {
     lines.push_back(reference::write_free(std::vector<std::int32_t>(v.ints.begin(), v.ints.begin() + count)));
   }
@@ -128,8 +129,8 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
   reference::Cursor cur{&split, 0};
   reference::Values back = reference::make_values(items, 0x7eadbeef, -12345.5f, '#');
   reference::Message failure;
-  if (c.list != nullptr) {
-    reference::read_fields(1, cur, reference::flatten(c.list), items, false, back, failure);
+  if (c.text() != nullptr) {
+    reference::read_fields(1, cur, reference::flatten(c.text()), items, false, back, failure);
   } else {
     reference::read_free(1, cur, items, false, back, failure);
   }
@@ -138,8 +139,7 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
   folder.enter();
   folder.clear();
   robust::put_file("rt.dat", std::string(file.size() + 40, 'o') + "\r\n");
-  const FieldList list(c.list != nullptr ? c.list : "(A)");
-  const FieldList* lp = c.list != nullptr ? &list : nullptr;
+  const FieldList* lp = field_list_of(c);
   Storage out;
   out.fill(c, v);
   out.count = count;
@@ -165,8 +165,8 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
 
   // The property itself, apart from the model: a real whose field holds a number reads back as the
   // value rounded to the field's decimals.
-  if (failure.empty() && c.list != nullptr) {
-    const std::vector<reference::Field> fields = reference::flatten(c.list);
+  if (failure.empty() && c.text() != nullptr) {
+    const std::vector<reference::Field> fields = reference::flatten(c.text());
     int decimals = 99;  // the fewest of the list's F fields
     for (const reference::Field& f : fields) {
       if (f.type == 'F' && f.decimals < decimals) decimals = f.decimals;

@@ -234,13 +234,18 @@ const FieldList& compiled(const char* list) {
 }
 
 std::string describe(const ReadRun& r) {
-  return std::string(r.c->list != nullptr ? r.c->list : "free format") + " shape " +
+  return std::string(r.c->text() != nullptr ? r.c->text() : "free format") + " shape " +
          std::to_string(static_cast<int>(r.c->shape)) + " count " + std::to_string(r.count) +
          (r.end_branch ? " with end branch" : "") + (r.use_file ? " on unit 1" : " on unit 5") + ", " +
          std::to_string(r.max_reads) + " reads: ";
 }
 
 }  // namespace
+
+const FieldList* field_list_of(const ReadCase& c) {
+  if (c.layout != nullptr) return c.layout;
+  return c.list != nullptr ? &compiled(c.list) : nullptr;
+}
 
 std::int32_t pick_count(std::uint8_t b, std::int64_t capacity) {
   if (b < 160) return b % 72 - 2;
@@ -272,7 +277,7 @@ void check_reads(const ReadRun& r) {
   const ReadCase& c = *r.c;
   const int unit = r.use_file ? 1 : 5;
   if (r.use_file) robust::put_file("fuzz.dat", r.content);
-  const FieldList* list = c.list != nullptr ? &compiled(c.list) : nullptr;
+  const FieldList* list = field_list_of(c);
 
   const std::vector<reference::ItemSpec> items = item_specs(c, r.count);
   const reference::Values initial = reference::make_values(items, 0x7eadbeef, -12345.5f, '#');
@@ -298,7 +303,7 @@ void check_reads(const ReadRun& r) {
   reference::Message failure;
   for (int k = 0; k < r.max_reads; ++k) {
     const reference::ReadEnd e = list != nullptr
-                                     ? reference::read_fields(unit, cur, fields_of(c.list), items, r.end_branch, model, failure)
+                                     ? reference::read_fields(unit, cur, fields_of(c.text()), items, r.end_branch, model, failure)
                                      : reference::read_free(unit, cur, items, r.end_branch, model, failure);
     if (e != reference::ReadEnd::done) break;
     want.push_back(digest(model));
