@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "number_edit.h"
+
 namespace dtk {
 
 namespace {
@@ -87,9 +89,9 @@ class Parser {
           break;
         case 'F':
           e.type = FieldEntry::Type::real;
-          if (!number(e.width) || e.width < 1 || e.width > 20) bad("F needs a width from 1 to 20");
+          if (!number(e.width) || e.width < 1 || e.width > kMaxRealWidth) bad("F needs a width from 1 to 10");
           if (take() != '.' || !number(e.decimals)) bad("F needs decimals");
-          if (e.decimals >= e.width || e.decimals > 12) bad("F decimals must be smaller than the width and at most 12");
+          if (e.decimals >= e.width) bad("F decimals must be smaller than the width");
           break;
         case 'A':
           e.type = FieldEntry::Type::text;

@@ -10,27 +10,7 @@ namespace dtk {
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kPow10Int[] = {1ULL,
-                                       10ULL,
-                                       100ULL,
-                                       1000ULL,
-                                       10000ULL,
-                                       100000ULL,
-                                       1000000ULL,
-                                       10000000ULL,
-                                       100000000ULL,
-                                       1000000000ULL,
-                                       10000000000ULL,
-                                       100000000000ULL,
-                                       1000000000000ULL,
-                                       10000000000000ULL,
-                                       100000000000000ULL,
-                                       1000000000000000ULL,
-                                       10000000000000000ULL,
-                                       100000000000000000ULL,
-                                       1000000000000000000ULL};
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
 
 // Writes the decimal digits of v backwards ending at `end`; returns the first digit.
 char* digits_backwards(char* end, std::uint64_t v) {
@@ -39,15 +19,6 @@ char* digits_backwards(char* end, std::uint64_t v) {
     v /= 10;
   } while (v != 0);
   return end;
-}
-
-int digit_count(std::uint64_t v) {
-  int n = 1;
-  while (v >= 10) {
-    v /= 10;
-    ++n;
-  }
-  return n;
 }
 
 void stars(std::string& out, int width) { out.append(static_cast<std::size_t>(width), '*'); }
@@ -105,16 +76,10 @@ namespace {
     std::memset(field, '*', w);
     return;
   }
+  // A field of at most 10 columns shows at most nine digits, and every one of them is exact here; a
+  // value with more needs more columns than the field has. The difference is exact.
   const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
-  std::uint64_t rounded;
-  if (whole >= 1000000000ULL) {
-    // A real shows at most nine significant digits; the rest of the field is zeros.
-    const std::uint64_t unit = kPow10Int[digit_count(whole) - 9];
-    const std::uint64_t rem = whole % unit;
-    rounded = (whole / unit + (rem >= unit / 2 ? 1 : 0)) * unit;
-  } else {
-    rounded = whole + (scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0);  // the difference is exact
-  }
+  const std::uint64_t rounded = whole + (scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0);
   // Blanks first, then the text right to left; the field is the last w characters of the buffer.
   char buf[48];
   char* const end = buf + sizeof buf;
@@ -157,7 +122,9 @@ void edit_reals_fixed(char* field, const char* first, std::ptrdiff_t stride, std
 }  // namespace
 
 void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width, int decimals) {
-  if (decimals < 0 || decimals > 12 || width < 1 || width > 20) throw std::logic_error("F field out of 1 to 20 columns or 12 decimals");
+  if (decimals < 0 || decimals > kMaxRealWidth || width < 1 || width > kMaxRealWidth) {
+    throw std::logic_error("F field out of 1 to 10 columns");
+  }
   if (n <= 0) return;
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(n));
@@ -187,46 +154,20 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool canonical_real(const char* field, int width, int decimals) {
-  if (width == 7 && decimals == 2) {
-    // The index series files' field: "nnnn.dd" at most, so never more than six digits.
-    const char* f = field;
-    if (f[4] != '.' || !is_digit(f[3]) || !is_digit(f[5]) || !is_digit(f[6])) return false;
-    int i = 0;
-    while (i < 3 && f[i] == ' ') ++i;
-    const bool negative = i < 3 && f[i] == '-';
-    if (negative) ++i;
-    if (i < 3 && f[i] == '0') return false;  // a leading zero
-    for (int k = i; k < 3; ++k) {
-      if (!is_digit(f[k])) return false;
-    }
-    return !(negative && i == 3 && f[3] == '0' && f[5] == '0' && f[6] == '0');  // zero carries no sign
-  }
+  // Only the index series files' field is carried as text: "nnnn.dd" at most, never more than six
+  // digits.
+  if (width != 7 || decimals != 2) return false;
+  const char* f = field;
+  if (f[4] != '.' || !is_digit(f[3]) || !is_digit(f[5]) || !is_digit(f[6])) return false;
   int i = 0;
-  while (i < width && field[i] == ' ') ++i;
-  bool negative = false;
-  if (i < width && field[i] == '-') {
-    negative = true;
-    ++i;
+  while (i < 3 && f[i] == ' ') ++i;
+  const bool negative = i < 3 && f[i] == '-';
+  if (negative) ++i;
+  if (i < 3 && f[i] == '0') return false;  // a leading zero
+  for (int k = i; k < 3; ++k) {
+    if (!is_digit(f[k])) return false;
   }
-  const int int_start = i;
-  while (i < width && is_digit(field[i])) ++i;
-  const int int_digits = i - int_start;
-  if (int_digits == 0 || i >= width || field[i] != '.') return false;
-  ++i;
-  const int frac_start = i;
-  while (i < width && is_digit(field[i])) ++i;
-  if (i != width || i - frac_start != decimals) return false;
-  const bool int_zero = int_digits == 1 && field[int_start] == '0';
-  if (!int_zero && field[int_start] == '0') return false;  // a leading zero
-  int significant = int_digits + decimals;
-  if (int_zero) {
-    int k = frac_start;
-    while (k < width && field[k] == '0') ++k;
-    if (k == width) return !negative;  // zero carries no sign
-    significant = width - k;
-  }
-  // Six significant digits always come back from single precision unchanged.
-  return significant <= 6;
+  return !(negative && i == 3 && f[3] == '0' && f[5] == '0' && f[6] == '0');  // zero carries no sign
 }
 
 }  // namespace dtk

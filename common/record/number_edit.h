@@ -14,6 +14,10 @@
 
 namespace dtk {
 
+// The widest F field: the toolkit's widest are F10.2, F10.3 and F10.4, which show at most nine
+// digits, all of them exact.
+inline constexpr int kMaxRealWidth = 10;
+
 // Appends exactly `width` characters.
 void put_integer(std::string& out, std::int32_t value, int width);
 void put_real(std::string& out, float value, int width, int decimals);
@@ -22,10 +26,11 @@ void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::
 // Appends the digits of `value`, with a minus sign when it is negative (free-format integers).
 void put_integer_digits(std::string& out, std::int32_t value);
 
-// True when the `width` columns at `field` hold exactly what put_real writes for the value they read
-// as (F`width`.`decimals`): right-aligned, exactly `decimals` decimals, no sign on zero, a "0" before
-// the point, at most six significant digits. Such a field can be carried to another F field of the
-// same width and decimals as it stands: reading and writing it again gives the same characters.
+// True when the 7 columns at `field` hold exactly what put_real writes in F7.2 for the value they
+// read as: right-aligned, two decimals, no sign on zero, a "0" before the point. Such a field can be
+// carried to another F7.2 field as it stands: reading and writing it again gives the same
+// characters. The series files' F7.2 is the only field carried so; for any other width and decimals
+// the answer is false, and the field takes the way of reading and writing.
 bool canonical_real(const char* field, int width, int decimals);
 
 }  // namespace dtk

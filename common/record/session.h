@@ -16,7 +16,6 @@ struct Unit {
   bool open = false;
   int fd = -1;
   bool own_fd = true;        // false for a connected stream (standard input, connect_stream)
-  std::string path;          // the file as opened
   // Reading: rbuf[rbeg, rend) holds bytes read ahead of the place; `scanned` marks how far the
   // search for the next LF has got, so a long line is scanned once however often the buffer refills.
   std::vector<char> rbuf;

@@ -40,18 +40,18 @@ void begin_session(Session* s) {
   in.open = true;
   in.fd = s->streams.in;
   in.own_fd = false;
-  in.path = "standard input";
 }
 
 void end_session() { g_session = nullptr; }
 
 namespace {
 
-void write_all_fd(int fd, const char* p, std::size_t n, int unit, bool through_seam) {
+// Standard output, written directly: the file-operation seam is for file units.
+void write_all_fd(int fd, const char* p, std::size_t n, int unit) {
   while (n > 0) {
-    ssize_t w = through_seam ? sysio::write(fd, p, n) : ::write(fd, p, n);
+    ssize_t w = ::write(fd, p, n);
     if (w < 0) {
-      if (!through_seam && errno == EINTR) continue;
+      if (errno == EINTR) continue;
       fail_system(unit, "write", errno);
     }
     p += w;
@@ -149,7 +149,7 @@ std::string ask_file_name(int unit) {
   Session& s = current_session();
   for (;;) {
     std::string prompt = "Please enter file name\r\n UNIT " + std::to_string(unit) + ":";
-    write_all_fd(s.streams.out, prompt.data(), prompt.size(), kStdout, false);
+    write_all_fd(s.streams.out, prompt.data(), prompt.size(), kStdout);
     std::string_view answer;
     if (!read_line(kStdin, answer)) fail_end_of_file(kStdin);
     if (answer.size() > 255) answer = answer.substr(0, 255);
@@ -214,7 +214,6 @@ void open_existing(int unit, std::string_view name) {
   u.open = true;
   u.fd = fd;
   u.own_fd = true;
-  u.path = std::move(path);
 }
 
 void connect_stream(int unit, int fd) {
@@ -224,7 +223,6 @@ void connect_stream(int unit, int fd) {
   u.open = true;
   u.fd = fd;
   u.own_fd = false;
-  u.path = "stream " + std::to_string(fd);
 }
 
 void close_unit(int unit) {
@@ -356,7 +354,7 @@ void end_write(int unit) {
   if (s.out.empty()) return;
   std::string pending;
   pending.swap(s.out);
-  detail::write_all_fd(s.streams.out, pending.data(), pending.size(), kStdout, false);
+  detail::write_all_fd(s.streams.out, pending.data(), pending.size(), kStdout);
 }
 
 void release_line_feed() {

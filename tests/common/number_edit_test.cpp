@@ -246,10 +246,10 @@ namespace dtk {
 namespace {
 
 // Every field that canonical_real accepts reads and writes back to the same characters. The fields
-// of F7.2 and F6.2 that it can accept are few enough to try them all: every value with two decimals
-// that fits, in every width's canonical text, plus the texts put_real would never write.
+// of F7.2 that it can accept are few enough to try them all: every value with two decimals that
+// fits, in its canonical text, plus the texts put_real would never write.
 TEST(CanonicalReal, EveryAcceptedFieldComesBackUnchanged) {
-  for (int w : {6, 7}) {
+  for (int w : {7}) {
     const int limit = w == 7 ? 999999 : 99999;
     std::int64_t accepted = 0;
     for (int cents = -limit; cents <= limit; ++cents) {
