@@ -44,9 +44,10 @@
 #include <string>
 #include <vector>
 
-#include "run_support.h"
+#include "folders.h"
+#include "texts.h"
 
-namespace dtk::robust {
+namespace dtk::testing {
 
 // A file the run writes in one open: the `writing_open`-th open of `unit` in which anything is
 // written (a unit may write several files one after another). A file written in several opens is
@@ -82,4 +83,4 @@ std::vector<Operation> sweep(const FaultCase& c);
 
 std::string to_string(const std::vector<Operation>& ops);
 
-}  // namespace dtk::robust
+}  // namespace dtk::testing

@@ -12,16 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "folders.h"
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "read_harness.h"
 #include "record_io.h"
+#include "runners.h"
 #include "series_file.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
 namespace {
 
-using robust::violation;
+using testing::violation;
 
 const ReadCase kCases[] = {
     with_layout(kSeriesRow, Shape::int_int_real_run, 10000, "Number of locations"),
@@ -89,8 +93,8 @@ std::string describe(const ReadCase& c, std::int32_t count) {
 }  // namespace
 
 int edit_round_trip(const std::uint8_t* data, std::size_t size) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   const std::uint8_t b0 = size > 0 ? data[0] : 0;
   const std::uint8_t b1 = size > 1 ? data[1] : 0;
   const ReadCase& c = kCases[b0 % (sizeof kCases / sizeof kCases[0])];
@@ -124,7 +128,7 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
   } else {
     lines.push_back(reference::write_free(std::vector<std::int32_t>(v.ints.begin(), v.ints.begin() + count)));
   }
-  const std::string file = robust::crlf(lines);
+  const std::string file = testing::crlf(lines);
   const reference::Lines split = reference::split_lines(file);
   reference::Cursor cur{&split, 0};
   reference::Values back = reference::make_values(items, 0x7eadbeef, -12345.5f, '#');
@@ -138,7 +142,7 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
   // The run: write, close, open again, read back.
   folder.enter();
   folder.clear();
-  robust::put_file("rt.dat", std::string(file.size() + 40, 'o') + "\r\n");
+  testing::put_file("rt.dat", std::string(file.size() + 40, 'o') + "\r\n");
   const FieldList* lp = field_list_of(c);
   Storage out;
   out.fill(c, v);
@@ -146,7 +150,7 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
   Storage in;
   in.fill(c, reference::make_values(items, 0x7eadbeef, -12345.5f, '#'));
   in.count = count;
-  const robust::Outcome o = runner.run([&] {
+  const testing::Outcome o = runner.run([&] {
     open_existing(1, "rt.dat");
     write_once(c, lp, 1, out);
     close_unit(1);
@@ -154,11 +158,11 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
     read_once(c, lp, 1, false, in);
   });
 
-  const std::string frame = robust::frame_violation(o);
+  const std::string frame = testing::frame_violation(o);
   if (!frame.empty()) violation(describe(c, count) + frame);
-  const std::string err = robust::crlf(failure) + robust::kPause;
+  const std::string err = testing::crlf(failure) + testing::kPause;
   if (o.err != err) violation(describe(c, count) + "standard error\n" + o.err + "expected\n" + err);
-  const std::string written = robust::read_file("rt.dat").value_or("\x01missing");
+  const std::string written = testing::read_file("rt.dat").value_or("\x01missing");
   if (written != file) violation(describe(c, count) + "the file holds\n" + written + "expected\n" + file);
   const std::string diff = difference(in.values(c), back);
   if (!diff.empty()) violation(describe(c, count) + "read back: " + diff);

@@ -6,9 +6,8 @@
 // ends with the line end of its last line (the cut at close), and each target adds what its program
 // promises about its own output files.
 //
-// Adding a program: one ProgramTarget (its body, its files, its own check) and a function that
-// hands the input to run_target, declared in fuzz_target.h and listed in fuzz/CMakeLists.txt and in
-// the corpus replay test.
+// Adding a program: one ProgramTarget (its body, its files, its own check), a function that hands
+// the input to run_target, its line in fuzz_targets.def and its seed corpus.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "run_support.h"
+#include "folders.h"
+#include "runners.h"
 
 namespace dtk::fuzz {
 
@@ -33,7 +33,7 @@ struct ProgramTarget {
   // run (a fuzzed name must not reach /dev/zero or the repository).
   bool names_files_on_console = false;
   // What the program promises beyond the frame: the outcome, the folder before and after the run.
-  std::function<void(const robust::Outcome&, const robust::Files&, const robust::Files&)> check;
+  std::function<void(const testing::Outcome&, const testing::Files&, const testing::Files&)> check;
 };
 
 int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t size);

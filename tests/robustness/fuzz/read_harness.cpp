@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <span>
 
+#include "folders.h"
+#include "frame_check.h"
 #include "record_io.h"
+#include "runners.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
@@ -271,12 +275,12 @@ ReadRun decode_read_run(const std::uint8_t* data, std::size_t size, std::span<co
 }
 
 void check_reads(const ReadRun& r) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   folder.enter();
   const ReadCase& c = *r.c;
   const int unit = r.use_file ? 1 : 5;
-  if (r.use_file) robust::put_file("fuzz.dat", r.content);
+  if (r.use_file) testing::put_file("fuzz.dat", r.content);
   const FieldList* list = field_list_of(c);
 
   const std::vector<reference::ItemSpec> items = item_specs(c, r.count);
@@ -286,7 +290,7 @@ void check_reads(const ReadRun& r) {
   s.count = r.count;
   s.after = r.count / 3;
   std::vector<std::uint64_t> got;
-  const robust::Outcome o = runner.run(
+  const testing::Outcome o = runner.run(
       [&] {
         if (r.use_file) open_existing(1, "fuzz.dat");
         for (int k = 0; k < r.max_reads; ++k) {
@@ -309,25 +313,25 @@ void check_reads(const ReadRun& r) {
     want.push_back(digest(model));
   }
   const int code = failure.empty() ? 0 : code_of(failure);
-  const std::string err = robust::crlf(failure) + robust::kPause;
+  const std::string err = testing::crlf(failure) + testing::kPause;
 
-  const std::string frame = robust::frame_violation(o);
-  if (!frame.empty()) robust::violation(describe(r) + frame);
-  if (o.code != code || o.err != err) {
-    robust::violation(describe(r) + "exit code " + std::to_string(o.code) + " and standard error\n" + o.err +
+  const std::string frame = testing::frame_violation(o);
+  if (!frame.empty()) testing::violation(describe(r) + frame);
+  if (o.exit_code != code || o.err != err) {
+    testing::violation(describe(r) + "exit code " + std::to_string(o.exit_code) + " and standard error\n" + o.err +
                       "expected exit code " + std::to_string(code) + " and\n" + err);
   }
-  if (!o.out.empty()) robust::violation(describe(r) + "standard output written");
+  if (!o.out.empty()) testing::violation(describe(r) + "standard output written");
   const std::string diff = difference(s.values(c), model);
-  if (!diff.empty()) robust::violation(describe(r) + diff);
+  if (!diff.empty()) testing::violation(describe(r) + diff);
   if (got.size() != want.size()) {
-    robust::violation(describe(r) + std::to_string(got.size()) + " reads done, expected " + std::to_string(want.size()));
+    testing::violation(describe(r) + std::to_string(got.size()) + " reads done, expected " + std::to_string(want.size()));
   }
   for (std::size_t k = 0; k < got.size(); ++k) {
-    if (got[k] != want[k]) robust::violation(describe(r) + "values after read " + std::to_string(k + 1) + " differ");
+    if (got[k] != want[k]) testing::violation(describe(r) + "values after read " + std::to_string(k + 1) + " differ");
   }
-  if (r.use_file && robust::read_file("fuzz.dat") != std::string(r.content)) {
-    robust::violation(describe(r) + "the file read was changed");
+  if (r.use_file && testing::read_file("fuzz.dat") != std::string(r.content)) {
+    testing::violation(describe(r) + "the file read was changed");
   }
 }
 

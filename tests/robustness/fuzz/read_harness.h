@@ -10,8 +10,8 @@
 
 #include "field_list.h"
 #include "reference.h"
-#include "run_support.h"
 #include "text.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 

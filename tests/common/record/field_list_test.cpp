@@ -8,8 +8,9 @@
 #include <random>
 
 #include "failure.h"
+#include "folders.h"
 #include "record_io.h"
-#include "scratch.h"
+#include "runners.h"
 
 namespace dtk {
 namespace {

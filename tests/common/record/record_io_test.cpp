@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "failure.h"
+#include "folders.h"
 #include "record_io.h"
-#include "scratch.h"
+#include "runners.h"
 
 namespace dtk {
 namespace {

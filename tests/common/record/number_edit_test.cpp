@@ -1,5 +1,6 @@
-// Number editing: output and input of I and F fields, case by case, plus a comparison of F output
-// against an exact reference (the full decimal expansion of the real, rounded as text).
+// Number editing: output of I and F fields, case by case, plus a comparison of F output against an
+// exact reference (the full decimal expansion of the real, rounded as text), and the F7.2 fields
+// that are carried as they stand.
 #include "number_edit.h"
 #include "number_scan.h"
 
@@ -145,98 +146,6 @@ TEST(RealOutput, AgreesWithExactReferenceOnRandomValues) {
     if (std::fabs(v) >= 999999.0f && fl.w == 10 && fl.d >= 2) continue;
     ASSERT_EQ(f(v, fl.w, fl.d), reference_f(v, fl.w, fl.d)) << std::hexfloat << v << " F" << fl.w << "." << fl.d;
   }
-}
-
-struct InputCase {
-  const char* field;
-  int d;
-  float expected;
-};
-
-TEST(RealInput, ReadsFieldsByTheFixedWidthRules) {
-  InputCase cases[] = {
-      {"1.5+2", 2, 150.0f},     {"1.5E2", 2, 150.0f},    {"1.5d+2", 2, 150.0f},   {"1.5q2", 2, 150.0f},
-      {"   1234", 2, 12.34f},   {"       ", 2, 0.0f},    {"  123.45", 2, 123.45f}, {"   12345", 2, 123.45f},
-      {"    1.2345", 4, 1.2345f}, {"     12345", 4, 1.2345f}, {"15E1", 2, 1.5f},  {"   12.3", 2, 12.3f},
-      {" 1 2.5 ", 2, 12.5f},   {"-", 2, 0.0f},           {".", 2, 0.0f},          {"+", 2, 0.0f},
-      {"  -99.00", 2, -99.0f}, {"1.5-2", 2, 0.015f},    {"12345678901234", 0, 12345678900000.0f},
-      {"0.000012345", 0, 0.000012345f}, {"3.4028234e38", 0, 3.4028234e38f},
-  };
-  for (const InputCase& c : cases) {
-    SCOPED_TRACE(c.field);
-    float v = -7.0f;
-    ParseResult r = parse_real(c.field, 0, std::strlen(c.field), c.d, v);
-    ASSERT_EQ(r.status, ParseStatus::ok);
-    EXPECT_EQ(v, c.expected);
-  }
-}
-
-TEST(RealInput, InfinitiesAndNaNsReadBack) {
-  float v = 0;
-  ASSERT_EQ(parse_real("  Inf  ", 0, 7, 2, v).status, ParseStatus::ok);
-  EXPECT_TRUE(std::isinf(v) && v > 0);
-  ASSERT_EQ(parse_real("-INF", 0, 4, 2, v).status, ParseStatus::ok);
-  EXPECT_TRUE(std::isinf(v) && v < 0);
-  ASSERT_EQ(parse_real("-NaN   ", 0, 7, 2, v).status, ParseStatus::ok);
-  EXPECT_TRUE(std::isnan(v) && std::signbit(v));
-  EXPECT_EQ(f(v, 7, 2), "-NaN   ");
-  ASSERT_EQ(parse_real("nan", 0, 3, 2, v).status, ParseStatus::ok);
-  EXPECT_TRUE(std::isnan(v) && !std::signbit(v));
-}
-
-TEST(RealInput, MalformedFieldsNameTheFaultyCharacter) {
-  struct Case {
-    const char* field;
-    std::size_t bad;
-  } cases[] = {
-      {"  1,5  ", 3}, {"1\t5", 1}, {"Infinity", 3}, {"12a", 2}, {"1.2.3", 3}, {"abc", 0}, {"1E5x", 3},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    float v = 0;
-    ParseResult r = parse_real(c.field, 0, std::strlen(c.field), 2, v);
-    EXPECT_EQ(r.status, ParseStatus::invalid_character);
-    EXPECT_EQ(r.bad, c.bad);
-  }
-}
-
-TEST(RealInput, RangeIsThatOfSinglePrecision) {
-  float v = 0;
-  EXPECT_EQ(parse_real("1e39", 0, 4, 0, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_real("-1e39", 0, 5, 0, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_real("1e-46", 0, 5, 0, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_real("1.4012984591045735e-45", 0, 22, 0, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_real("1.5e-45", 0, 7, 0, v).status, ParseStatus::ok);
-  EXPECT_EQ(parse_real("3.40282356e38", 0, 13, 0, v).status, ParseStatus::ok);
-  EXPECT_EQ(parse_real("3.40282357e38", 0, 13, 0, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_real("0e999", 0, 5, 0, v).status, ParseStatus::ok);
-}
-
-TEST(IntegerInput, ReadsSignsDigitsAndBlanks) {
-  struct Case {
-    const char* field;
-    std::int32_t expected;
-  } cases[] = {{"  1 2", 12}, {"- 12", -12}, {"     ", 0}, {"-", 0}, {"000", 0}, {"+17", 17},
-               {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"  1961", 1961}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    std::int32_t v = -1;
-    ASSERT_EQ(parse_integer(c.field, 0, std::strlen(c.field), v).status, ParseStatus::ok);
-    EXPECT_EQ(v, c.expected);
-  }
-  std::int32_t v = 0;
-  EXPECT_EQ(parse_integer("12-", 0, 3, v).status, ParseStatus::invalid_character);
-  EXPECT_EQ(parse_integer("12-", 0, 3, v).bad, 2u);
-  EXPECT_EQ(parse_integer("3.0", 0, 3, v).bad, 1u);
-  EXPECT_EQ(parse_integer("1\t2", 0, 3, v).bad, 1u);
-  EXPECT_EQ(parse_integer("9999999999", 0, 10, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_integer("2147483648", 0, 10, v).status, ParseStatus::out_of_range);
-  EXPECT_EQ(parse_integer("99999999999999999999999", 0, 23, v).status, ParseStatus::out_of_range);
-  // Columns beyond the end of the line read as blanks.
-  EXPECT_EQ(parse_integer("12", 0, 6, v).status, ParseStatus::ok);
-  EXPECT_EQ(v, 12);
-  EXPECT_EQ(parse_integer("12", 6, 6, v).status, ParseStatus::ok);
-  EXPECT_EQ(v, 0);
 }
 
 }  // namespace

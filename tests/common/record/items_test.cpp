@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "folders.h"
 #include "record_io.h"
-#include "scratch.h"
+#include "runners.h"
 
 namespace dtk {
 namespace {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "failure.h"
+#include "folders.h"
 #include "record_io.h"
-#include "scratch.h"
+#include "runners.h"
 #include "sysio.h"
+#include "texts.h"
 
 namespace dtk {
 namespace {
@@ -17,7 +19,7 @@ using testing::put_file;
 using testing::run_in_process;
 using testing::ScratchFolder;
 
-const std::string kPause = "Program Completed\r\nPress Enter to Continue.\r\n";
+using testing::kPause;
 
 class Frame : public ::testing::Test {
  protected:

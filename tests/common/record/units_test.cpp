@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "failure.h"
+#include "folders.h"
 #include "record_io.h"
-#include "scratch.h"
+#include "runners.h"
 #include "sysio.h"
+#include "texts.h"
 
 namespace dtk {
 namespace {
@@ -173,13 +175,13 @@ TEST_F(Files, PartlyTakenWriteKeepsTheWholeLinesThatReachedTheFile) {
     plan.short_length = c.taken;
     if (c.rest_refused) plan.fail_at = 3;
     sysio::set_fault_plan(&plan);
-    const testing::InProcessResult r = testing::run_in_process([] {
+    const testing::Outcome r = testing::run_in_process([] {
       open_existing(1, "f.txt");
       for (const char* line : {"one", "two", "three"}) write_fields(1, FieldList("(A)"), line);
     });
     sysio::set_fault_plan(nullptr);
     EXPECT_EQ(r.exit_code, c.rest_refused ? 12 : 0);
-    EXPECT_EQ(r.err, (c.rest_refused ? refused : "") + "Program Completed\r\nPress Enter to Continue.\r\n");
+    EXPECT_EQ(r.err, (c.rest_refused ? refused : "") + testing::kPause);
     EXPECT_EQ(get_file("f.txt"), c.expected);
   }
 }

@@ -1,164 +1,14 @@
-#include "run_support.h"
+// The frame's invariants on the outcome of a run.
+#include "frame_check.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <stdexcept>
+#include <string_view>
 #include <utility>
 
-#include "frame.h"
+#include "texts.h"
 
-namespace dtk::robust {
-
-namespace fs = std::filesystem;
-
-const std::string kPause = "Program Completed\r\nPress Enter to Continue.\r\n";
-
-Folder::Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dtk-robust-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-  previous_ = fs::current_path().string();
-  fs::current_path(path_);
-}
-
-Folder::~Folder() {
-  std::error_code ec;
-  fs::current_path(previous_, ec);
-  fs::remove_all(path_, ec);
-}
-
-void Folder::enter() const { fs::current_path(path_); }
-
-void Folder::clear() const {
-  for (const auto& e : fs::directory_iterator(path_)) {
-    std::error_code ec;
-    fs::remove_all(e.path(), ec);
-  }
-}
-
-namespace {
-
-void write_all(int fd, std::string_view s) {
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("write: ") + std::strerror(errno));
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
-std::string read_all(int fd) {
-  std::string s;
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("read: ") + std::strerror(errno));
-    }
-    if (r == 0) break;
-    s.append(buf, static_cast<std::size_t>(r));
-  }
-  return s;
-}
-
-int memory_file(const char* name) {
-  int fd = memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
-  return fd;
-}
-
-void reset(int fd) {
-  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("cannot reset a stream");
-}
-
-std::string contents(int fd) {
-  if (lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("cannot rewind a stream");
-  return read_all(fd);
-}
-
-}  // namespace
-
-void put_file(const std::string& name, std::string_view content) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + name);
-  write_all(fd, content);
-  ::close(fd);
-}
-
-std::optional<std::string> read_file(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string s = read_all(fd);
-  ::close(fd);
-  return s;
-}
-
-Files snapshot() {
-  Files files;
-  DIR* d = ::opendir(".");
-  if (d == nullptr) throw std::runtime_error("cannot list the folder");
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    files[name] = read_file(name).value_or("");
-  }
-  ::closedir(d);
-  return files;
-}
-
-void put_files(const Files& files) {
-  for (const auto& [name, content] : files) put_file(name, content);
-}
-
-Runner::Runner() : in_(memory_file("dtk-in")), out_(memory_file("dtk-out")), err_(memory_file("dtk-err")) {}
-
-Runner::~Runner() {
-  ::close(in_);
-  ::close(out_);
-  ::close(err_);
-}
-
-Outcome Runner::run(const std::function<void()>& body, std::string_view input) {
-  reset(in_);
-  reset(out_);
-  reset(err_);
-  write_all(in_, input);
-  if (lseek(in_, 0, SEEK_SET) != 0) throw std::runtime_error("cannot rewind standard input");
-  Outcome o;
-  o.code = run_program(body, RunStreams{in_, out_, err_});
-  o.out = contents(out_);
-  o.err = contents(err_);
-  return o;
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) {
-    s += l;
-    s += "\r\n";
-  }
-  return s;
-}
+namespace dtk::testing {
 
 std::vector<std::string> message_lines(const std::string& err) {
   std::vector<std::string> lines;
@@ -231,19 +81,19 @@ Form form_of(std::string_view m) {
 }  // namespace
 
 std::string frame_violation(const Outcome& o) {
-  if (o.code != 0 && o.code != 4 && o.code != 8 && o.code != 12 && o.code != 16) {
-    return "exit code " + std::to_string(o.code);
+  if (o.exit_code != 0 && o.exit_code != 4 && o.exit_code != 8 && o.exit_code != 12 && o.exit_code != 16) {
+    return "exit code " + std::to_string(o.exit_code);
   }
   if (!ends_with(o.err, kPause)) return "standard error does not end with the pause";
   std::vector<std::string> lines = message_lines(o.err);
-  if (o.code == 0) {
+  if (o.exit_code == 0) {
     if (!lines.empty()) return "a normal end with a message: " + lines[0];
     return {};
   }
-  if (lines.empty()) return "exit code " + std::to_string(o.code) + " without a message";
+  if (lines.empty()) return "exit code " + std::to_string(o.exit_code) + " without a message";
   Form f = form_of(lines[0]);
   if (f.code < 0) return "message of no known form: " + lines[0];
-  if (f.code != o.code) return "exit code " + std::to_string(o.code) + " after: " + lines[0];
+  if (f.code != o.exit_code) return "exit code " + std::to_string(o.exit_code) + " after: " + lines[0];
   if (static_cast<int>(lines.size()) != 1 + f.following) {
     return std::to_string(lines.size() - 1) + " lines after: " + lines[0];
   }
@@ -280,4 +130,4 @@ void violation(const std::string& what) {
   std::abort();
 }
 
-}  // namespace dtk::robust
+}  // namespace dtk::testing
