@@ -1,3 +1,4 @@
+// The risk parameter file "risk.par" and the drought-flag files.
 #include "drought_files.h"
 
 #include "record_io.h"

@@ -1,3 +1,4 @@
+// The yearly series file "spi.ser": its head and its year lines.
 #include "yearly_series.h"
 
 #include "record_io.h"

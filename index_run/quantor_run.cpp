@@ -1,3 +1,4 @@
+// Quantor's run: its command line, the location's monthly series, its index table.
 #include "quantor_run.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The SPI's numeric core: window totals, the gamma fit, the incomplete gamma, the normal quantile.
 #include "spi.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The index computation of Calorix and Pluvix and the index table of one location.
+//
 // Built with -ffp-contract=off, as the whole toolkit is (CMakeLists.txt): each product and sum below
 // is rounded on its own, as the printed index values have always been formed. A fused multiply-add
 // of a window sum and 1/k, or of a slot and the calibration mean, would change the last bit of a

@@ -1,3 +1,4 @@
+// The main routine of Calorix and Pluvix, their variant tables, and each location's input and output.
 #include "monthly_index.h"
 
 #include <memory>

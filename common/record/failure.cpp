@@ -1,3 +1,4 @@
+// The messages of the failures, their following lines and exit codes, and the throwing of each.
 #include "failure.h"
 
 #include <cctype>

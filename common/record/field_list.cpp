@@ -1,3 +1,4 @@
+// The parsing of a field list's text into its entries and its restart point.
 #include "field_list.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The end-of-run frame: the body run, a failure reported, the units closed, the pause.
 #include "frame.h"
 
 #include <unistd.h>

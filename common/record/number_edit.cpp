@@ -1,3 +1,4 @@
+// Output editing of I and F fields, and the F7.2 fields that are carried as they stand.
 #include "number_edit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The file-operation seam over the platform's calls, with the fault plan of the tests.
 #include "sysio.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The line layer: the unit table, opening by name, reading and writing lines, standard output.
 #include "units.h"
 
 #include <dirent.h>

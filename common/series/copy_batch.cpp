@@ -1,3 +1,4 @@
+// The copy batch file "copycalcselect.bat".
 #include "copy_batch.h"
 
 #include "record_io.h"

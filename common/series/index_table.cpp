@@ -1,3 +1,4 @@
+// Reading and writing the current index table.
 #include "index_table.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// The separator of "tab_char.txt" and the location column file.
 #include "location_column.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The run dialogue, the run summary file "spi.par" and the year count of a series file.
 #include "run_settings.h"
 
 #include <string>

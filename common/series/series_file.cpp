@@ -1,3 +1,4 @@
+// Series files: their names, the reset, the groups of 100 locations and the column steps.
 #include "series_file.h"
 
 #include <initializer_list>

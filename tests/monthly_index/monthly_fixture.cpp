@@ -1,3 +1,4 @@
+// Working folders, console texts and worked examples of the Calorix and Pluvix runs.
 #include "monthly_fixture.h"
 
 namespace dtk::testing {

@@ -1,3 +1,4 @@
+// The fault sweep over a whole run, and what it checks of every file after every fault.
 #include "fault_sweep.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// What the reading fuzz targets share: their storage, reads, writes and the comparison with the model.
 #include "read_harness.h"
 
 #include <cmath>
