@@ -11,25 +11,9 @@ namespace dtk {
 
 namespace {
 
-constexpr std::uint64_t kPow10Int[] = {1ULL,
-                                       10ULL,
-                                       100ULL,
-                                       1000ULL,
-                                       10000ULL,
-                                       100000ULL,
-                                       1000000ULL,
-                                       10000000ULL,
-                                       100000000ULL,
-                                       1000000000ULL,
-                                       10000000000ULL,
-                                       100000000000ULL,
-                                       1000000000000ULL,
-                                       10000000000000ULL,
-                                       100000000000000ULL,
-                                       1000000000000000ULL,
-                                       10000000000000000ULL,
-                                       100000000000000000ULL,
-                                       1000000000000000000ULL};
+// Dividing the leading digits by these drops all but the first ten (at most nine more are held).
+constexpr std::uint64_t kPow10Int[] = {1ULL,      10ULL,      100ULL,      1000ULL,      10000ULL,
+                                       100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL};
 
 // The significant digits a single-precision real is formed from.
 constexpr int kKeptDigits = 10;
