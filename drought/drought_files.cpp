@@ -1,3 +1,4 @@
+// The risk parameter file "risk.par" and the drought-flag files.
 #include "drought_files.h"
 
 #include "record_io.h"
@@ -28,17 +29,17 @@ void pass_flag_head(int unit, int head_lines) {
   for (int k = 0; k < head_lines; ++k) read_fields(unit, kSkip);
 }
 
-void read_flag_line(int unit, std::int32_t& year, std::span<std::int32_t> flags, const std::int32_t& n) {
+void read_flag_line(int unit, std::int32_t& year, std::span<std::int32_t> flags, std::int32_t n) {
   read_free(unit, year, run(flags, n, "Number of locations"));
 }
 
 void write_aridex_head(int unit, const Text<60>& header, float probability, std::span<const std::int32_t> locations,
-                       const std::int32_t& n) {
+                       std::int32_t n) {
   write_fields(unit, kAridexHeaderLine, header, "Probability of Drought:", probability);
   write_fields(unit, kAridexLocationLine, run(locations, n, "Number of locations"));
 }
 
-void write_flag_line(int unit, std::int32_t year, std::span<const std::int32_t> flags, const std::int32_t& n) {
+void write_flag_line(int unit, std::int32_t year, std::span<const std::int32_t> flags, std::int32_t n) {
   write_fields(unit, kAridexYearLine, year, run(flags, n, "Number of locations"));
 }
 

@@ -41,14 +41,14 @@ void pass_flag_head(int unit, int head_lines);
 
 // Reads the next year line of a drought-flag file free format into the year and flags 1 to n, with
 // no end-of-file branch (over further lines while values are missing). `flags` must hold n entries.
-void read_flag_line(int unit, std::int32_t& year, std::span<std::int32_t> flags, const std::int32_t& n);
+void read_flag_line(int unit, std::int32_t& year, std::span<std::int32_t> flags, std::int32_t n);
 
 // Writes the two head lines of "aridex.ser": the header text (the first 60 characters of the yearly
 // series file's header line), "Probability of Drought:" and the probability (2A,F6.2); then the
 // location numbers 1 to n (4X,10000I6).
 void write_aridex_head(int unit, const Text<60>& header, float probability, std::span<const std::int32_t> locations,
-                       const std::int32_t& n);
+                       std::int32_t n);
 // Writes one year line of "aridex.ser" (I4,10000I6): the year and flags 1 to n.
-void write_flag_line(int unit, std::int32_t year, std::span<const std::int32_t> flags, const std::int32_t& n);
+void write_flag_line(int unit, std::int32_t year, std::span<const std::int32_t> flags, std::int32_t n);
 
 }  // namespace dtk::drought

@@ -14,6 +14,7 @@
 #include "drought_files.h"
 #include "failure.h"
 #include "record_io.h"
+#include "series_file.h"
 #include "yearly_series.h"
 
 namespace dtk {
@@ -38,12 +39,6 @@ void mensix_body() {
   static const FieldList kAnswerText("(A)");
   static const FieldList kSummaryLine("(3I6)");
   static const FieldList kPassLine("(4X)");
-  static const FieldList kSearchLine("(I4,I2,F7.2)");
-  static const FieldList kYearField("(I4)");
-  static const FieldList kHeaderText("(A)");
-  static const FieldList kIndexLocationLine("(6X,10000I7)");
-  static const FieldList kYearMonth("(I4,I2)");
-  static const FieldList kMonthLine("(I4,I2,10000F7.2)");
   static const FieldList kNoteLine("(A,I2,4X,A)");
 
   std::vector<std::int32_t> locations(static_cast<std::size_t>(drought::kMaxLocations), 0);
@@ -69,6 +64,8 @@ void mensix_body() {
 
   // First pass: the first year is that of the first line of the month on which location 1 has a
   // value; the last year is that of the file's last line. The search has no end-of-file branch.
+  // Rows are read by the row layout of the index series files; a read with fewer items stops at
+  // the first field it has none for, so only the year, the month and the value it needs are read.
   std::int32_t year = 0;
   std::int32_t line_month = 0;
   float first_value = 0.0f;
@@ -76,13 +73,13 @@ void mensix_body() {
   read_fields(kIndexUnit, kPassLine);
   read_fields(kIndexUnit, kPassLine);
   for (;;) {
-    read_fields(kIndexUnit, kSearchLine, year, line_month, first_value);
+    read_fields(kIndexUnit, kSeriesRow, year, line_month, first_value);
     if (line_month == month && first_value >= kMissingBound) break;  // false for a NaN
   }
   const std::int32_t first_year = year;
   // With no line after the first selected one, the last year is the first year: one year line.
   std::int32_t last_year = first_year;
-  while (read_fields_or_end(kIndexUnit, kYearField, last_year)) {
+  while (read_fields_or_end(kIndexUnit, kSeriesRow, last_year)) {
   }
   close_unit(kIndexUnit);
   // Years are I4 fields, so the difference cannot overflow.
@@ -92,10 +89,10 @@ void mensix_body() {
   // (the two head lines included).
   Text<32> header;
   open_existing(kIndexUnit, source_name);
-  read_fields(kIndexUnit, kHeaderText, header);
-  read_fields(kIndexUnit, kIndexLocationLine, run(locations, n, "Number of locations"));
+  read_fields(kIndexUnit, kSeriesHeader, header);
+  read_fields(kIndexUnit, kSeriesNumbers, run(locations, n, "Number of locations"));
   std::int32_t skip_count = 2;
-  while (read_fields_or_end(kIndexUnit, kYearMonth, year, line_month)) {
+  while (read_fields_or_end(kIndexUnit, kSeriesRow, year, line_month)) {
     ++skip_count;
     if (year == first_year && line_month == month) break;
   }
@@ -116,7 +113,7 @@ void mensix_body() {
   // From the first selected line on, the file holds twelve months a year without gaps: every
   // twelfth line is copied, and neither its month nor its year is checked.
   for (std::int32_t i = 1; i <= years; ++i) {
-    read_fields(kIndexUnit, kMonthLine, year, line_month, run(values, n, "Number of locations"));
+    read_fields(kIndexUnit, kSeriesRow, year, line_month, run(values, n, "Number of locations"));
     drought::write_yearly_line(kYearlyUnit, year, values, n);
     if (i < years) {
       for (int k = 1; k < kMonthsPerYear; ++k) read_fields(kIndexUnit, kPassLine);

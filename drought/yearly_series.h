@@ -19,16 +19,16 @@ namespace dtk::drought {
 
 // Writes the header line and the location-number record.
 void write_yearly_head(int unit, const Text<32>& header, std::int32_t month, const Text<15>& source_name,
-                       std::span<const std::int32_t> locations, const std::int32_t& n);
+                       std::span<const std::int32_t> locations, std::int32_t n);
 
 // Reads the header line (its first 60 characters, padded with blanks) and location numbers 1 to n
 // from the location-number record. No end-of-file branch.
-void read_yearly_head(int unit, Text<60>& header, std::span<std::int32_t> locations, const std::int32_t& n);
+void read_yearly_head(int unit, Text<60>& header, std::span<std::int32_t> locations, std::int32_t n);
 
-void write_yearly_line(int unit, std::int32_t year, std::span<const float> values, const std::int32_t& n);
+void write_yearly_line(int unit, std::int32_t year, std::span<const float> values, std::int32_t n);
 
 // Reads the next year line into the year and values 1 to n; false at the end of the file.
 [[nodiscard]] bool read_yearly_line_or_end(int unit, std::int32_t& year, std::span<float> values,
-                                           const std::int32_t& n);
+                                           std::int32_t n);
 
 }  // namespace dtk::drought

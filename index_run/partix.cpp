@@ -61,16 +61,8 @@ void partix_body() {
 
   const SeriesNames index_names = series_names("spi");
   const SeriesNames group_names = series_names("wor");
-  for (std::size_t j = 0; j < lengths.size(); ++j) {
-    ColumnStep step;
-    step.location = location;
-    step.locations = locations;
-    step.run_length = lengths[j];
-    step.column = static_cast<std::int32_t>(j + 1);
-    step.cal_begin = cal_begin;
-    step.cal_end = cal_end;
-    column_step(step, tables->table, index_names, group_names, tables->series);
-  }
+  column_steps(location, locations, lengths, cal_begin, cal_end, tables->table, index_names, group_names,
+               tables->series);
 }
 
 }  // namespace dtk

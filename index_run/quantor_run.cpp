@@ -1,3 +1,4 @@
+// Quantor's run: its command line, the location's monthly series, its index table.
 #include "quantor_run.h"
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "failure.h"
+#include "index_table.h"
 #include "number_edit.h"
+#include "number_scan.h"
 #include "record_io.h"
 #include "spi.h"
 #include "units.h"
@@ -55,8 +58,8 @@ std::string quoted(std::string_view text) {
 
 // An integer written as a sign and decimal digits, converted by the toolkit's own rules.
 bool integer_text(std::string_view text, std::int32_t& value) {
-  if (text.find_first_of("0123456789") == std::string_view::npos) return false;
-  return parse_integer(text, 0, text.size(), value).status == ParseStatus::ok;
+  const IntegerShape shape = scan_integer(text, 0, text.size());
+  return shape.ok() && shape.any_digit && to_int32(shape, value);
 }
 
 // The next value of a line, as free format separates them (blanks, tabs, commas); empty at its end.
@@ -172,13 +175,13 @@ Series read_series() {
     if (!integer_text(month_text, month)) {
       refuse(kExitInput, "Month " + quoted(month_text) + on_line(line_number) + " is not an integer.");
     }
-    // The reader converts to single precision. For a value with one decimal below 2^20 (every value
-    // an F7.1 field can hold) the float is within 0.04 tenths of the decimal, so its tenths are exact.
+    // The value as a double, correctly rounded from all its digits, then in tenths: exact for every
+    // value with one decimal, and right for a value with more decimals ("0.35" is 4 tenths) or
+    // above 2^20, where a single-precision value has lost them.
     std::int64_t tenths = spi::kNoTotal;
-    float value = 0;
-    if (!value_text.empty() &&
-        parse_real(value_text, 0, value_text.size(), 0, value).status == ParseStatus::ok) {
-      tenths = spi::to_tenths(value);
+    if (!value_text.empty()) {
+      const RealShape shape = scan_real(value_text, 0, value_text.size(), 0);
+      if (shape.ok()) tenths = spi::to_tenths(to_double(shape, value_text));
     }
     series.years.push_back(year);
     series.months.push_back(month);
@@ -191,21 +194,14 @@ Series read_series() {
 
 void write_table(int fd, const Settings& s, const Series& series,
                  const std::vector<std::vector<double>>& index) {
-  static const FieldList kNumberLine("(I7)");
-  static const FieldList kPeriodLine("(A,I4,A,I4)");
-  static const FieldList kLengthLine("(A,24I7)");
-  static const FieldList kRow("(I4,I3,24F7.2)");
-
+  const auto count = static_cast<std::size_t>(s.count);
   connect_stream(kTableUnit, fd);
-  write_fields(kTableUnit, kNumberLine, series.location);
-  write_fields(kTableUnit, kPeriodLine, "Calibration period:", s.cal_begin, "-", s.cal_end);
-  write_fields(kTableUnit, kLengthLine, "Length:",
-               dtk::run(std::span<const std::int32_t>(s.lengths), s.count, "Number of run lengths"));
+  write_index_table_head(kTableUnit, series.location, s.cal_begin, s.cal_end,
+                         std::span<const std::int32_t>(s.lengths).first(count));
   std::array<float, kMaxRunLengths> row{};
   for (std::size_t t = 0; t < series.years.size(); ++t) {
     for (std::size_t j = 0; j < index.size(); ++j) row[j] = spi::printable(index[j][t]);
-    write_fields(kTableUnit, kRow, series.years[t], series.months[t],
-                 dtk::run(std::span<const float>(row), s.count, "Number of run lengths"));
+    write_index_table_row(kTableUnit, series.years[t], series.months[t], std::span<const float>(row).first(count));
   }
   close_unit(kTableUnit);
 }

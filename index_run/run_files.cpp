@@ -1,3 +1,4 @@
+// The run parameter file "spi1.par" and the location counter file "spi2.par".
 #include "run_files.h"
 
 #include <string>

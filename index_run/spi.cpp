@@ -1,3 +1,4 @@
+// The SPI's numeric core: window totals, the gamma fit, the incomplete gamma, the normal quantile.
 #include "spi.h"
 
 #include <algorithm>
@@ -406,8 +407,7 @@ double index_of(const MonthFit& fit, std::int64_t total) {
 
 // ---- Whole series -------------------------------------------------------------------------------
 
-std::vector<double> series_index(std::span<const std::int64_t> tenths, int k, const Calibration& cal,
-                                 FitTally* tally) {
+std::vector<double> series_index(std::span<const std::int64_t> tenths, int k, const Calibration& cal) {
   const std::vector<std::int64_t> totals = window_totals(tenths, k);
   const std::size_t n = totals.size();
   std::vector<double> index(n, kMissingIndex);
@@ -420,13 +420,6 @@ std::vector<double> series_index(std::span<const std::int64_t> tenths, int k, co
       if (totals[t] != kNoTotal && year >= cal.begin && year <= cal.end) sample.push_back(totals[t]);
     }
     const MonthFit fit = fit_month(sample);
-    if (tally != nullptr && fit.kind == MonthFit::Kind::gamma) {
-      const int steps = fit.gamma.newton_steps;
-      ++tally->fits;
-      tally->max_newton_steps = std::max(tally->max_newton_steps, steps);
-      tally->total_newton_steps += steps;
-      ++tally->steps_histogram[std::min(steps, 7)];
-    }
     for (std::size_t t = m; t < n; t += 12) {
       if (totals[t] != kNoTotal) index[t] = index_of(fit, totals[t]);
     }

@@ -139,18 +139,9 @@ struct Calibration {
   std::int64_t end = 0;
 };
 
-// Optional counts of what the fits of a series did, for the record of a run and for tests.
-struct FitTally {
-  int fits = 0;               // calendar months fitted by a gamma distribution
-  int max_newton_steps = 0;
-  long total_newton_steps = 0;
-  int steps_histogram[8] = {};  // fits by Newton steps; the last slot holds 7 and more
-};
-
 // The index of every month of the series for run length k: kMissingIndex where the window is not
 // complete or the calendar month has no distribution, else the bounded SPI.
-std::vector<double> series_index(std::span<const std::int64_t> tenths, int k, const Calibration& cal,
-                                 FitTally* tally = nullptr);
+std::vector<double> series_index(std::span<const std::int64_t> tenths, int k, const Calibration& cal);
 
 // ---- Printing -----------------------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
-// Built with -ffp-contract=off (monthly_index/CMakeLists.txt): each product and sum below is rounded
-// on its own, as the printed index values have always been formed. A fused multiply-add of a window
-// sum and 1/k, or of a slot and the calibration mean, would change the last bit of a stored value and
-// with it, now and then, the second decimal that users compare across runs.
+// The index computation of Calorix and Pluvix and the index table of one location.
+//
+// Built with -ffp-contract=off, as the whole toolkit is (CMakeLists.txt): each product and sum below
+// is rounded on its own, as the printed index values have always been formed. A fused multiply-add
+// of a window sum and 1/k, or of a slot and the calibration mean, would change the last bit of a
+// stored value and with it, now and then, the second decimal that users compare across runs.
 
 #include "index_computation.h"
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "failure.h"
+#include "index_table.h"
 #include "record_io.h"
 
 namespace dtk {
@@ -21,10 +24,6 @@ constexpr int kTableUnit = 2;
 constexpr const char* kColumnFile = "ms_temp.txt";
 
 const FieldList kSkip("(4X)");
-const FieldList kNumberLine("(I7)");
-const FieldList kCalibrationLine("(A,I4,A,I4)");
-const FieldList kLengthLine("(A,24I7)");
-const FieldList kRow("(I4,I3,24F7.2)");
 
 std::string period(std::int64_t begin, std::int64_t end) { return std::to_string(begin) + "-" + std::to_string(end); }
 
@@ -129,17 +128,15 @@ void compute_index(const RunSettings& s, bool logarithm_step, std::string_view t
   index_values(records, s.cal_begin - s.first_year + 1, s.cal_end - s.first_year + 1, lengths, logarithm_step, w);
 
   // Write pass: each row carries the year and month of its line in the location column file.
-  const std::int32_t nrun = static_cast<std::int32_t>(lengths.size());
   std::int32_t location = 0;
   open_existing(kColumnUnit, kColumnFile);
   open_existing(kTableUnit, table_name);
   read_free(kColumnUnit, location);
-  write_fields(kTableUnit, kNumberLine, location);
-  write_fields(kTableUnit, kCalibrationLine, "Calibration period:", s.cal_begin, "-", s.cal_end);
-  write_fields(kTableUnit, kLengthLine, "Length:", run(lengths, nrun, "Number of run lengths"));
+  write_index_table_head(kTableUnit, location, s.cal_begin, s.cal_end, lengths);
   for (std::int32_t r = 0; r < records; ++r) {
     read_free(kColumnUnit, year, month);
-    write_fields(kTableUnit, kRow, year, month, run(w.values[static_cast<std::size_t>(r)], nrun, "Number of run lengths"));
+    write_index_table_row(kTableUnit, year, month,
+                          std::span<const float>(w.values[static_cast<std::size_t>(r)]).first(lengths.size()));
   }
   close_unit(kColumnUnit);
   close_unit(kTableUnit);

@@ -1,3 +1,4 @@
+// The main routine of Calorix and Pluvix, their variant tables, and each location's input and output.
 #include "monthly_index.h"
 
 #include <memory>
@@ -36,22 +37,18 @@ struct MonthlyTables {
 
 }  // namespace
 
+void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file) {
+  const char separator = read_separator();
+  write_location_column(location, locations, records, series_file.view(), "ms_temp.txt", separator);
+}
+
 void output(std::int32_t location, RunSettings& s, const MonthlyVariant& v, const SeriesNames& index_names,
             IndexTable& table, SeriesWork& work) {
   static const SeriesNames kGroupNames = series_names("wor");
   read_index_table(v.index_table, s.run_count, table);
   s.records = table.rows;
   const std::span<const std::int32_t> lengths = s.used_run_lengths();
-  for (std::size_t j = 0; j < lengths.size(); ++j) {
-    ColumnStep step;
-    step.location = location;
-    step.locations = s.locations;
-    step.run_length = lengths[j];
-    step.column = static_cast<std::int32_t>(j + 1);
-    step.cal_begin = s.cal_begin;
-    step.cal_end = s.cal_end;
-    column_step(step, table, index_names, kGroupNames, work);
-  }
+  column_steps(location, s.locations, lengths, s.cal_begin, s.cal_end, table, index_names, kGroupNames, work);
   write_copy_batch(v.copy_work, v.copy_select, index_names, lengths);
 }
 

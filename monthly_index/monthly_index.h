@@ -12,6 +12,7 @@
 #include "index_table.h"
 #include "run_settings.h"
 #include "series_file.h"
+#include "text.h"
 
 namespace dtk {
 
@@ -34,6 +35,10 @@ extern const MonthlyVariant kPluvix;
 void monthly_index_body(const MonthlyVariant& variant);
 void calorix_body();
 void pluvix_body();
+
+// The location extraction before the index computation of location `location`: the separator, then
+// "ms_temp.txt" with the location's values as read from the monthly series file.
+void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file);
 
 // After the index computation of location `location`: reads the index table, sets the number of
 // records to its row count, adds the location's column of each run length to the series files, and

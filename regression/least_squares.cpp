@@ -1,8 +1,8 @@
 // Least-squares fit and matrix inversion. The results are compared bit for bit with the stored
 // values users have always got, so the arithmetic is spelled out: operands are widened to double,
 // each sum, product and quotient is formed in double, and static_cast<float> marks every place where
-// a value is stored. This file is built with -ffp-contract=off (regression/CMakeLists.txt) so that the
-// compiler cannot fuse a double product and sum into one rounding.
+// a value is stored. This file is built with -ffp-contract=off, as the whole toolkit is
+// (CMakeLists.txt), so that the compiler cannot fuse a double product and sum into one rounding.
 
 #include "least_squares.h"
 

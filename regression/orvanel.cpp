@@ -3,8 +3,8 @@
 // result file is opened only after the whole fit, so a run that fails on its input leaves the
 // previous "orvanel.par" as it was.
 //
-// Built with -ffp-contract=off (regression/CMakeLists.txt): the variances below subtract a rounded
-// double square from a double mean, and a fused multiply-add would change their last bits.
+// Built with -ffp-contract=off, as the whole toolkit is (CMakeLists.txt): the variances below subtract
+// a rounded double square from a double mean, and a fused multiply-add would change their last bits.
 
 #include "orvanel.h"
 

@@ -20,7 +20,7 @@ void perilos_body() {
   drought::read_risk_parameters(1, par, false);
   close_unit(1);
   check_capacity("Number of locations", par.locations, kMaxLocations);
-  const std::int32_t& n = par.locations;
+  const std::int32_t n = par.locations;
   // Years come from I6 fields, so the length cannot overflow.
   const std::int32_t window_length = par.last_year - par.first_year + 1;
 

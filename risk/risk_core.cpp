@@ -3,8 +3,8 @@
 // as users have always had them: the sums are running single-precision sums in the order of the
 // year lines, and Risk is formed from the unrounded double difference of the means.
 //
-// Built with -ffp-contract=off (risk/CMakeLists.txt) so that no product and sum are ever fused into
-// one rounding behind our back.
+// Built with -ffp-contract=off, as the whole toolkit is (CMakeLists.txt), so that no product and sum
+// are ever fused into one rounding behind our back.
 
 #include "risk_core.h"
 
@@ -45,7 +45,7 @@ YieldHeader read_yield_header() {
   return header;
 }
 
-void read_location_record(const std::int32_t& n, RiskTables& t) {
+void read_location_record(std::int32_t n, RiskTables& t) {
   static const FieldList kLocationRecord("(4X,10000I8)");
   read_fields(kYieldUnit, kLocationRecord, run(t.location_number, n, kLocations));
 }
@@ -80,7 +80,7 @@ void write_column_header_pd() {
   write_fields(kReportUnit, kColumns, "Location", "      Loss", "      Risk", "        PD");
 }
 
-void window_tally(const std::int32_t& n, std::int32_t first_year, std::int32_t last_year, RiskTables& t) {
+void window_tally(std::int32_t n, std::int32_t first_year, std::int32_t last_year, RiskTables& t) {
   static const FieldList kYearLine("(I4,10000F8.2)");
 
   const std::int32_t locations = within_tables(n);
@@ -172,7 +172,7 @@ void write_location_lines_pd(std::int32_t n, const RiskTables& t) {
   }
 }
 
-void tally_and_report_pd(const std::int32_t& n, std::int32_t first_year, std::int32_t last_year,
+void tally_and_report_pd(std::int32_t n, std::int32_t first_year, std::int32_t last_year,
                          std::int32_t window_length, RiskTables& t) {
   window_tally(n, first_year, last_year, t);
   tally_means_with_pd(n, window_length, t);

@@ -54,7 +54,7 @@ struct RiskTables {
 YieldHeader read_yield_header();
 // ... and the location-number record (4X,10000I8), n numbers; with n of 0 or less the line is still
 // passed.
-void read_location_record(const std::int32_t& n, RiskTables& t);
+void read_location_record(std::int32_t n, RiskTables& t);
 
 // Label lines of the risk report (unit 3).
 void write_header_copy(const YieldHeader& header);
@@ -67,7 +67,7 @@ void write_column_header_pd();  // Location, Loss, Risk, PD
 // Reads the yield file and the flag file in step and adds each window year's yields to the sums of
 // locations 1 to n. Ends at the end of the yield file or at the first flag line beyond the last
 // year, and leaves both files there.
-void window_tally(const std::int32_t& n, std::int32_t first_year, std::int32_t last_year, RiskTables& t);
+void window_tally(std::int32_t n, std::int32_t first_year, std::int32_t last_year, RiskTables& t);
 
 // Turns the sums into means (a sum of no years stays 0.0).
 void tally_means(std::int32_t n, RiskTables& t);
@@ -92,7 +92,7 @@ void write_location_lines_pd(std::int32_t n, const RiskTables& t);
 
 // Perilos and Agrolos after their head lines: the window tally, the means with PD, the PD average
 // line, the column header line of the PD variant and the location lines.
-void tally_and_report_pd(const std::int32_t& n, std::int32_t first_year, std::int32_t last_year,
+void tally_and_report_pd(std::int32_t n, std::int32_t first_year, std::int32_t last_year,
                          std::int32_t window_length, RiskTables& t);
 
 // The end of every risk program: the yield file, the flag file and the report closed in this

@@ -21,7 +21,7 @@ void tolvring_body() {
   drought::read_risk_parameters(1, par, true);
   close_unit(1);
   check_capacity("Number of locations", par.locations, kMaxLocations);
-  const std::int32_t& n = par.locations;
+  const std::int32_t n = par.locations;
 
   const auto tables = std::make_unique<RiskTables>();
   open_existing(kYieldUnit, "yieldpercent.ser");

@@ -18,6 +18,7 @@
 namespace {
 
 using dtk::testing::crlf;
+using dtk::testing::f72;
 using dtk::testing::kPause;
 using dtk::testing::ProgramCase;
 using dtk::testing::RunResult;
@@ -35,14 +36,6 @@ const std::string kCalibration = "Calibration period: 1961-1990           ";
 std::string pad(std::string s, std::size_t width) {
   s.resize(width, ' ');
   return s;
-}
-
-// A value of `h` hundredths in an F7.2 field.
-std::string f72(int h) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s%d.%02d", h < 0 ? "-" : "", std::abs(h) / 100, std::abs(h) % 100);
-  std::string s(buf);
-  return std::string(7 - s.size(), ' ') + s;
 }
 
 std::string i7(int v) {

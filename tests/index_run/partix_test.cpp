@@ -22,7 +22,7 @@ const std::string kName = "precmonthly.ser               ";
 constexpr int kRows = 2;
 
 std::string number(int j) { return std::to_string(7000 + j); }
-std::string value(int j, int c, int t) { return hundredths((j * 100 + c * 10 + t) * (j % 2 == 1 ? 1 : -1)); }
+std::string value(int j, int c, int t) { return f72((j * 100 + c * 10 + t) * (j % 2 == 1 ? 1 : -1)); }
 
 // The calculator's table of location j: the values parted by blanks whatever their width.
 std::string table(int j) {

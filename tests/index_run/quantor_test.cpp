@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "number_scan.h"
 #include "program_test.h"
+#include "spi.h"
 
 namespace {
 
@@ -226,6 +228,49 @@ TEST(Quantor, RunLengthCounts) {
   std::string january = "\r\n2001  1  -0.72";
   for (int k = 2; k <= 24; ++k) january += " -99.00";
   EXPECT_NE(out.find(january + "\r\n"), std::string::npos);
+}
+
+// Month values are taken as doubles in tenths. Six calibration years give every calendar month one
+// positive total six times, a point mass: the same total again is 0.00, a larger +3.09 and a smaller
+// -3.09. In 2007, "0.35" is 4 tenths like January's "0.4", "0.45" 5 tenths, more than February's 4,
+// and "4194304.3" less than March's "4194304.5" (a single-precision value would hold it as
+// 4194304.5: beyond 2^22 it has no tenths).
+TEST(Quantor, MonthValuesInTenthsOfTheirDecimalValue) {
+  std::vector<std::string> lines = {"     12"};
+  std::vector<std::string> rows;
+  for (int y = 2001; y <= 2007; ++y) {
+    for (int m = 1; m <= 12; ++m) {
+      std::string v = m <= 2 ? "0.4" : m == 3 ? "4194304.5" : "1.0";
+      std::string index = "   0.00";
+      if (y == 2007 && m == 1) v = "0.35";
+      if (y == 2007 && m == 2) v = "0.45", index = "   3.09";
+      if (y == 2007 && m == 3) v = "4194304.3", index = "  -3.09";
+      char line[40];
+      std::snprintf(line, sizeof line, "%4d\t%2d\t%s", y, m, v.c_str());
+      lines.push_back(line);
+      std::snprintf(line, sizeof line, "%4d%3d%s", y, m, index.c_str());
+      rows.push_back(line);
+    }
+  }
+  const RunResult r = run_quantor({"-bc", "2001", "-ec", "2006", "1"}, crlf(lines));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_TRUE(same_bytes(r.out, table({"     12", "Calibration period:2001-2006", "Length:      1"}, rows)));
+}
+
+// Every value Feedix writes (F7.1, 0.0 to 99999.9) comes to the same tenths as a double and as the
+// single-precision value the calculator took before: its tables are what they were.
+TEST(Quantor, OneDecimalValuesTakeTheSameTenthsAsBefore) {
+  for (std::int64_t k = 0; k <= 999999; ++k) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%lld.%lld", static_cast<long long>(k / 10), static_cast<long long>(k % 10));
+    const std::string_view field(text, static_cast<std::size_t>(n));
+    const dtk::RealShape shape = dtk::scan_real(field, 0, field.size(), 0);
+    float single = 0.0f;
+    ASSERT_TRUE(shape.ok() && dtk::to_single(shape, single)) << field;
+    ASSERT_EQ(dtk::spi::to_tenths(dtk::to_double(shape, field)), k) << field;
+    ASSERT_EQ(dtk::spi::to_tenths(single), k) << field;
+  }
 }
 
 struct Refusal {

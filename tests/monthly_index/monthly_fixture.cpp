@@ -1,3 +1,4 @@
+// Working folders, console texts and worked examples of the Calorix and Pluvix runs.
 #include "monthly_fixture.h"
 
 namespace dtk::testing {
@@ -8,12 +9,6 @@ const Variant kPluvixFiles{"pluvix", "precmonthly.ser", "INPUT file: PrecMonthly
                            "ms.pi",  "copy rostan\\",   "rostamir"};
 
 namespace {
-
-std::string old_content() {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= 60; ++i) lines.push_back("older content, line " + std::to_string(i));
-  return crlf(lines);
-}
 
 std::vector<std::string> head_lines(const Variant& v) {
   return {"", "", "", v.banner, "", "", "May be used the SPI parametrization? (y(es),n(o))", ""};
@@ -27,16 +22,6 @@ int year_of(const OneLocation& loc, std::size_t record) { return loc.first_year 
 int month_of(std::size_t record) { return static_cast<int>(record % 12) + 1; }
 
 }  // namespace
-
-const std::string kOld = old_content();
-
-std::string right(const std::string& s, std::size_t width) {
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-std::string left(const std::string& s, std::size_t width) {
-  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
-}
 
 std::string series_name(const std::string& prefix, int k) { return prefix + std::to_string(k) + ".ser"; }
 

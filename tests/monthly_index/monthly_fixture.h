@@ -26,14 +26,6 @@ struct Variant {
 extern const Variant kCalorixFiles;
 extern const Variant kPluvixFiles;
 
-// Older content of every output file: more lines than any run writes into the small fixtures.
-extern const std::string kOld;
-
-// Right-aligned in `width` columns.
-std::string right(const std::string& s, std::size_t width);
-// Padded with blanks to `width` characters.
-std::string left(const std::string& s, std::size_t width);
-
 // "ti7.ser" for prefix "ti" and run length 7.
 std::string series_name(const std::string& prefix, int k);
 

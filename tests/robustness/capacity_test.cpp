@@ -9,21 +9,18 @@
 #include <vector>
 
 #include "field_list.h"
+#include "folders.h"
 #include "record_io.h"
-#include "run_support.h"
+#include "runners.h"
+#include "texts.h"
 
-namespace dtk::robust {
+namespace dtk::testing {
 namespace {
 
 constexpr std::int32_t kLocations = 10000;
 
 // Field text of value k in F7.2: "-100.00" to "  99.99".
-std::string f72(int k) {
-  const int v = k % 20000 - 10000;
-  const int a = v < 0 ? -v : v;
-  std::string s = (v < 0 ? "-" : "") + std::to_string(a / 100) + "." + (a % 100 < 10 ? "0" : "") + std::to_string(a % 100);
-  return std::string(7 - s.size(), ' ') + s;
-}
+std::string field_of(int k) { return f72(k % 20000 - 10000); }
 
 std::string i_field(std::int64_t v, std::size_t w) {
   std::string s = std::to_string(v);
@@ -32,18 +29,18 @@ std::string i_field(std::int64_t v, std::size_t w) {
 
 class LongLines : public ::testing::Test {
  protected:
-  Folder folder_;
+  ScratchFolder folder_;
   Runner runner_;
 
   void expect_normal_end(const Outcome& o) {
-    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, kPause);
   }
 };
 
 TEST_F(LongLines, MonthlyRowOfTenThousandLocations) {
   std::string row = "1961 7";
-  for (int k = 0; k < kLocations; ++k) row += f72(k * 7919);
+  for (int k = 0; k < kLocations; ++k) row += field_of(k * 7919);
   ASSERT_EQ(row.size(), 70006u);
   put_file("in.ser", row + "\r\n" + row + "\r\n");
   put_file("out.ser", std::string(200000, 'o'));
@@ -64,7 +61,7 @@ TEST_F(LongLines, MonthlyRowOfTenThousandLocations) {
   EXPECT_EQ(year, 1961);
   EXPECT_EQ(month, 7);
   for (int k = 0; k < kLocations; ++k) {
-    ASSERT_EQ(a[k], static_cast<float>(std::strtod(f72(k * 7919).c_str(), nullptr))) << "location " << k + 1;
+    ASSERT_EQ(a[k], static_cast<float>(std::strtod(field_of(k * 7919).c_str(), nullptr))) << "location " << k + 1;
     ASSERT_EQ(b[k], a[k]) << "location " << k + 1;
   }
   EXPECT_TRUE(read_file("out.ser") == row + "\r\n" + row + "\r\n");
@@ -106,7 +103,7 @@ TEST_F(LongLines, FreeFormatLinesOfTenThousandValues) {
     std::string line = "1961 12";
     std::vector<float> expected;
     for (int k = 0; k < kLocations; ++k) {
-      std::string v = f72(k * 31);
+      std::string v = field_of(k * 31);
       v.erase(0, v.find_first_not_of(' '));
       line += std::string(gap, ' ') + (gap > 1 ? "\t" : "") + v;
       expected.push_back(static_cast<float>(std::strtod(v.c_str(), nullptr)));
@@ -185,7 +182,7 @@ TEST_F(LongLines, RunsAtAndBeyondTheirTables) {
       expect_normal_end(o);
       EXPECT_EQ(read_file("out.ser")->size(), 70006u + 2);
     } else {
-      EXPECT_EQ(o.code, 16);
+      EXPECT_EQ(o.exit_code, 16);
       EXPECT_EQ(o.err, "Number of locations 10001 exceeds the capacity of 10000.\r\n" + kPause);
       EXPECT_EQ(read_file("out.ser"), "older content\r\n");
     }
@@ -193,4 +190,4 @@ TEST_F(LongLines, RunsAtAndBeyondTheirTables) {
 }
 
 }  // namespace
-}  // namespace dtk::robust
+}  // namespace dtk::testing

@@ -21,8 +21,9 @@
 #include "orvanel.h"
 #include "record_io.h"
 #include "risk_programs.h"
+#include "texts.h"
 
-namespace dtk::robust {
+namespace dtk::testing {
 namespace {
 
 std::string sample_file(int records) {
@@ -386,4 +387,4 @@ TEST(FaultInjection, FileWrittenBackAndWrittenAtItsPlace) {
 }
 
 }  // namespace
-}  // namespace dtk::robust
+}  // namespace dtk::testing

@@ -1,3 +1,4 @@
+// The fault sweep over a whole run, and what it checks of every file after every fault.
 #include "fault_sweep.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,12 @@
 #include <map>
 #include <set>
 
+#include "folders.h"
+#include "frame_check.h"
+#include "runners.h"
 #include "sysio.h"
 
-namespace dtk::robust {
+namespace dtk::testing {
 
 namespace {
 
@@ -18,11 +22,12 @@ struct FaultRun {
   long calls = 0;
 };
 
-FaultRun run_with(const FaultCase& c, long fail_at, Runner& runner) {
-  Folder folder;
+FaultRun run_with(const FaultCase& c, long fail_at, Runner& runner, long short_at = 0) {
+  ScratchFolder folder;
   put_files(c.files);
   sysio::FaultPlan plan;
   plan.fail_at = fail_at;
+  plan.short_at = short_at;
   sysio::set_fault_plan(&plan);
   FaultRun r;
   try {
@@ -121,7 +126,7 @@ std::string to_string(const std::vector<Operation>& ops) {
 std::vector<Operation> sweep(const FaultCase& c) {
   Runner runner;
   const FaultRun clean = run_with(c, 0, runner);
-  EXPECT_EQ(clean.outcome.code, c.exit_code) << clean.outcome.err;
+  EXPECT_EQ(clean.outcome.exit_code, c.exit_code) << clean.outcome.err;
   const std::vector<std::string> first = message_lines(clean.outcome.err);
   EXPECT_EQ(first.empty(), c.exit_code == 0) << clean.outcome.err;
   const long total = clean.calls;
@@ -136,7 +141,7 @@ std::vector<Operation> sweep(const FaultCase& c) {
       break;
     }
     SCOPED_TRACE("operation " + std::to_string(n));
-    EXPECT_EQ(r.outcome.code, 12);
+    EXPECT_EQ(r.outcome.exit_code, 12);
     std::vector<std::string> lines = message_lines(r.outcome.err);
     // After the run's own failure, while the frame closes the files: that message first.
     if (!first.empty() && lines.size() == first.size() + 1 &&
@@ -286,7 +291,19 @@ std::vector<Operation> sweep(const FaultCase& c) {
       }
     }
   }
+
+  // A write that the platform takes only in half is carried on by the next call: the run ends as
+  // the fault-free one, every file the same.
+  for (std::size_t n = 1; n <= ops.size(); ++n) {
+    if (ops[n - 1].call != "write") continue;
+    SCOPED_TRACE("operation " + std::to_string(n) + " takes half of its bytes, on unit " + std::to_string(ops[n - 1].unit));
+    const FaultRun r = run_with(c, 0, runner, static_cast<long>(n));
+    EXPECT_EQ(r.outcome.exit_code, clean.outcome.exit_code);
+    EXPECT_EQ(r.outcome.out, clean.outcome.out);
+    EXPECT_EQ(r.outcome.err, clean.outcome.err);
+    EXPECT_TRUE(r.files == clean.files) << "the files differ from those of the fault-free run";
+  }
   return ops;
 }
 
-}  // namespace dtk::robust
+}  // namespace dtk::testing

@@ -32,6 +32,9 @@
 // before that failure ends the run in its place; one that fails while the frame closes the files
 // after it adds the system failure below the first message, and the exit code is 12.
 //
+// Every write of the fault-free run is also made short once (the platform takes half of its bytes):
+// the run must go on with the rest and end exactly as the fault-free run.
+//
 // Adding a program: a FaultCase with its body, the folder it runs in, its standard input, and the
 // units on which it writes which files. Every open in which a unit writes must be named: a writing
 // open that names no file fails the sweep, so the story of the run's files is told in full.
@@ -41,9 +44,10 @@
 #include <string>
 #include <vector>
 
-#include "run_support.h"
+#include "folders.h"
+#include "texts.h"
 
-namespace dtk::robust {
+namespace dtk::testing {
 
 // A file the run writes in one open: the `writing_open`-th open of `unit` in which anything is
 // written (a unit may write several files one after another). A file written in several opens is
@@ -79,4 +83,4 @@ std::vector<Operation> sweep(const FaultCase& c);
 
 std::string to_string(const std::vector<Operation>& ops);
 
-}  // namespace dtk::robust
+}  // namespace dtk::testing

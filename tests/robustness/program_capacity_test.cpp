@@ -19,6 +19,7 @@
 
 #include "monthly_fixture.h"
 #include "program_test.h"
+#include "texts.h"
 
 namespace dtk::testing {
 namespace {
@@ -41,14 +42,6 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 std::string i_field(long long v, std::size_t width) { return right(std::to_string(v), width); }
-
-// A value in hundredths as F7.2 writes it.
-std::string f72(int hundredths) {
-  const int a = hundredths < 0 ? -hundredths : hundredths;
-  std::string cents = std::to_string(a % 100);
-  if (cents.size() < 2) cents = "0" + cents;
-  return right((hundredths < 0 ? "-" : "") + std::to_string(a / 100) + "." + cents, 7);
-}
 
 std::string limit(const std::string& message) { return crlf({message}) + kPause; }
 

@@ -1,43 +1,26 @@
+// Program tests: the built programs run in fresh temporary folders, their results compared byte for
+// byte.
 #include "program_test.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+
+#include "folders.h"
 
 namespace dtk::testing {
 
 namespace fs = std::filesystem;
-
-const std::string kPause = "Program Completed\r\nPress Enter to Continue.\r\n";
-
-std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (std::string_view l : lines) {
-    s.append(l);
-    s.append("\r\n");
-  }
-  return s;
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) {
-    s.append(l);
-    s.append("\r\n");
-  }
-  return s;
-}
 
 std::string program_path(const std::string& name) { return std::string(DTK_PROGRAM_DIR) + "/" + name; }
 
@@ -56,7 +39,7 @@ void write_all(const fs::path& p, const std::string& content) {
   out << content;
 }
 
-std::map<std::string, std::string> snapshot(const fs::path& root) {
+std::map<std::string, std::string> files_under(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = read_all(it->path());
@@ -213,15 +196,13 @@ StepResult run_one(const std::string& program, const std::vector<std::string>& a
 
 RunResult ProgramCase::run(int timeout_seconds) const {
   RunResult r;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/dtk-case-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  fs::path root;
+  try {
+    root = make_temporary_folder("dtk-case");
+  } catch (const std::runtime_error& e) {
+    ADD_FAILURE() << e.what();
     return r;
   }
-  const fs::path root(buf.data());
   const fs::path work = root / "case";
   fs::create_directories(work);
   for (const auto& f : folders_) fs::create_directories(work / f);
@@ -232,7 +213,7 @@ RunResult ProgramCase::run(int timeout_seconds) const {
     fs::permissions(work / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
   }
-  r.before = snapshot(work);
+  r.before = files_under(work);
 
   const StepResult first = run_one(program_, args_, stdin_, root, sub_.empty() ? work : work / sub_, timeout_seconds);
   r.exit_code = first.exit_code;
@@ -243,7 +224,7 @@ RunResult ProgramCase::run(int timeout_seconds) const {
     const fs::path cwd = step.working_folder.empty() ? work : work / step.working_folder;
     r.steps.push_back(run_one(step.program, step.args, step.stdin_text, root, cwd, timeout_seconds));
   }
-  r.after = snapshot(work);
+  r.after = files_under(work);
   std::error_code ec;
   fs::remove_all(root, ec);
   return r;

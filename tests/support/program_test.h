@@ -18,20 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "texts.h"
+
 namespace dtk::testing {
-
-// The lines joined, each followed by CR LF.
-std::string crlf(std::initializer_list<std::string_view> lines);
-std::string crlf(const std::vector<std::string>& lines);
-
-// What the end-of-run frame writes to standard error after every run.
-extern const std::string kPause;
 
 // Path of a built program (build/bin/<name>).
 std::string program_path(const std::string& name);

@@ -12,18 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "folders.h"
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "read_harness.h"
 #include "record_io.h"
+#include "runners.h"
+#include "series_file.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
 namespace {
 
-using robust::violation;
+using testing::violation;
 
 const ReadCase kCases[] = {
-    {"(I4,I2,10000F7.2)", Shape::int_int_real_run, 10000, "Number of locations"},
+    with_layout(kSeriesRow, Shape::int_int_real_run, 10000, "Number of locations"),
     {"(I4,10000F7.2)", Shape::int_real_run, 10000, "Number of locations"},
     {"(I4,I3,24F7.2)", Shape::int_int_real_run, 24, "Number of run lengths"},
     {"(3I6,F6.2)", Shape::three_ints_real, 0, ""},
@@ -32,12 +37,12 @@ const ReadCase kCases[] = {
     {"(10F10.3)", Shape::real_run, 40, "Number of values"},
     {"(4X,10000I6)", Shape::int_run, 10000, "Number of locations"},
     {"(4X,10000I7)", Shape::int_run, 10000, "Number of locations"},
-    {"(6X,10000I7)", Shape::int_run, 10000, "Number of locations"},
+    with_layout(kSeriesNumbers, Shape::int_run, 10000, "Number of locations"),
     {"(I4,10000I6)", Shape::int_run, 10000, "Number of locations"},
     {"(20I2)", Shape::int_run, 64, "Number of values"},
     {"(I7)", Shape::int_run, 8, "Number of values"},
     {"(3I6)", Shape::int_run, 64, "Number of values"},
-    {"(I4,I2,F7.2)", Shape::int_int_real, 0, ""},
+    with_layout(kSeriesRow, Shape::int_int_real, 0, ""),
     {nullptr, Shape::int_run, 64, "Number of values"},  // free format
 };
 
@@ -82,14 +87,14 @@ class ValueSource {
 };
 
 std::string describe(const ReadCase& c, std::int32_t count) {
-  return std::string(c.list != nullptr ? c.list : "free format") + " with count " + std::to_string(count) + ": ";
+  return std::string(c.text() != nullptr ? c.text() : "free format") + " with count " + std::to_string(count) + ": ";
 }
 
 }  // namespace
 
 int edit_round_trip(const std::uint8_t* data, std::size_t size) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   const std::uint8_t b0 = size > 0 ? data[0] : 0;
   const std::uint8_t b1 = size > 1 ? data[1] : 0;
   const ReadCase& c = kCases[b0 % (sizeof kCases / sizeof kCases[0])];
@@ -118,18 +123,18 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
 
   // The model: the lines written, and what reading them back gives.
   std::vector<std::string> lines;
-  if (c.list != nullptr) {
-    lines = reference::write_fields(reference::flatten(c.list), items, v);
+  if (c.text() != nullptr) {
+    lines = reference::write_fields(reference::flatten(c.text()), items, v);
   } else {
     lines.push_back(reference::write_free(std::vector<std::int32_t>(v.ints.begin(), v.ints.begin() + count)));
   }
-  const std::string file = robust::crlf(lines);
+  const std::string file = testing::crlf(lines);
   const reference::Lines split = reference::split_lines(file);
   reference::Cursor cur{&split, 0};
   reference::Values back = reference::make_values(items, 0x7eadbeef, -12345.5f, '#');
   reference::Message failure;
-  if (c.list != nullptr) {
-    reference::read_fields(1, cur, reference::flatten(c.list), items, false, back, failure);
+  if (c.text() != nullptr) {
+    reference::read_fields(1, cur, reference::flatten(c.text()), items, false, back, failure);
   } else {
     reference::read_free(1, cur, items, false, back, failure);
   }
@@ -137,16 +142,15 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
   // The run: write, close, open again, read back.
   folder.enter();
   folder.clear();
-  robust::put_file("rt.dat", std::string(file.size() + 40, 'o') + "\r\n");
-  const FieldList list(c.list != nullptr ? c.list : "(A)");
-  const FieldList* lp = c.list != nullptr ? &list : nullptr;
+  testing::put_file("rt.dat", std::string(file.size() + 40, 'o') + "\r\n");
+  const FieldList* lp = field_list_of(c);
   Storage out;
   out.fill(c, v);
   out.count = count;
   Storage in;
   in.fill(c, reference::make_values(items, 0x7eadbeef, -12345.5f, '#'));
   in.count = count;
-  const robust::Outcome o = runner.run([&] {
+  const testing::Outcome o = runner.run([&] {
     open_existing(1, "rt.dat");
     write_once(c, lp, 1, out);
     close_unit(1);
@@ -154,19 +158,19 @@ int edit_round_trip(const std::uint8_t* data, std::size_t size) {
     read_once(c, lp, 1, false, in);
   });
 
-  const std::string frame = robust::frame_violation(o);
+  const std::string frame = testing::frame_violation(o);
   if (!frame.empty()) violation(describe(c, count) + frame);
-  const std::string err = robust::crlf(failure) + robust::kPause;
+  const std::string err = testing::crlf(failure) + testing::kPause;
   if (o.err != err) violation(describe(c, count) + "standard error\n" + o.err + "expected\n" + err);
-  const std::string written = robust::read_file("rt.dat").value_or("\x01missing");
+  const std::string written = testing::read_file("rt.dat").value_or("\x01missing");
   if (written != file) violation(describe(c, count) + "the file holds\n" + written + "expected\n" + file);
   const std::string diff = difference(in.values(c), back);
   if (!diff.empty()) violation(describe(c, count) + "read back: " + diff);
 
   // The property itself, apart from the model: a real whose field holds a number reads back as the
   // value rounded to the field's decimals.
-  if (failure.empty() && c.list != nullptr) {
-    const std::vector<reference::Field> fields = reference::flatten(c.list);
+  if (failure.empty() && c.text() != nullptr) {
+    const std::vector<reference::Field> fields = reference::flatten(c.text());
     int decimals = 99;  // the fewest of the list's F fields
     for (const reference::Field& f : fields) {
       if (f.type == 'F' && f.decimals < decimals) decimals = f.decimals;

@@ -8,6 +8,7 @@
 
 #include "fuzz_target.h"
 #include "read_harness.h"
+#include "series_file.h"
 
 namespace dtk::fuzz {
 
@@ -20,8 +21,8 @@ const ReadCase kCases[] = {
     {"(A1)", Shape::text1, 0, ""},
     {"(4X)", Shape::none, 0, ""},
     {"(I4)", Shape::one_int, 0, ""},
-    {"(I4,I2)", Shape::two_ints, 0, ""},
-    {"(I4,I2,F7.2)", Shape::int_int_real, 0, ""},
+    with_layout(kSeriesRow, Shape::two_ints, 0, ""),
+    with_layout(kSeriesRow, Shape::int_int_real, 0, ""),
     {"(3I6)", Shape::int_run, 64, "Number of values"},
     {"(3I6,F6.2)", Shape::three_ints_real, 0, ""},
     {"(2I6,100I3)", Shape::counted_int_run, 24, "Number of run lengths"},
@@ -30,9 +31,9 @@ const ReadCase kCases[] = {
     {"(4X,10000I7)", Shape::int_run, 10000, "Number of locations"},
     {"(4X,10000I8)", Shape::int_run, 10000, "Number of locations"},
     {"(4X,20F10.4)", Shape::real_run, 64, "Number of values"},
-    {"(6X,10000I7)", Shape::int_run, 10000, "Number of locations"},
-    {"(6X,10000F7.2)", Shape::real_run, 10000, "Number of locations"},
-    {"(I4,I2,10000F7.2)", Shape::int_int_real_run, 10000, "Number of locations"},
+    with_layout(kSeriesNumbers, Shape::int_run, 10000, "Number of locations"),
+    with_layout(kSeriesRowValues, Shape::real_run, 10000, "Number of locations"),
+    with_layout(kSeriesRow, Shape::int_int_real_run, 10000, "Number of locations"),
     {"(I4,10000F7.2)", Shape::int_real_run, 10000, "Number of locations"},
     {"(I4,10000F8.2)", Shape::int_real_run, 10000, "Number of locations"},
 };

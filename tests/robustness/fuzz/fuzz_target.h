@@ -1,8 +1,9 @@
 // The fuzz targets. Each is a plain function over one input, so the same code runs under libFuzzer
 // (fuzz_main.cpp, one executable per target) and in `make test`, where the corpus replay test feeds
-// it every file of its seed corpus, the regression cases of earlier findings included.
+// it every file of its seed corpus, the regression cases of earlier findings included. The targets
+// are listed once, in fuzz_targets.def.
 //
-// A target returns 0; it reports a broken invariant through robust::violation (an abort under
+// A target returns 0; it reports a broken invariant through testing::violation (an abort under
 // libFuzzer, a test failure in the replay).
 #pragma once
 
@@ -11,28 +12,22 @@
 
 namespace dtk::fuzz {
 
-// Input editing of I, F and A fields under every field list the programs read with.
-int field_input(const std::uint8_t* data, std::size_t size);
-// Free-format reading of integers, reals and runs of them.
-int free_format(const std::uint8_t* data, std::size_t size);
-// The line layer: arbitrary bytes, CR and LF in any order, reads and writes at the unit's place,
-// standard output's carriage control.
-int line_layer(const std::uint8_t* data, std::size_t size);
-// Output editing read back: what a write puts out reads back as the value rounded to its decimals.
-int edit_round_trip(const std::uint8_t* data, std::size_t size);
-// The reading of the calculator's index table (Partix's "ms.spi").
-int index_table_reading(const std::uint8_t* data, std::size_t size);
-// Whole programs in-process on a fuzzed folder of input files.
-int orvanel_program(const std::uint8_t* data, std::size_t size);
-int mensix_program(const std::uint8_t* data, std::size_t size);
-int aridex_program(const std::uint8_t* data, std::size_t size);
-int tolvring_program(const std::uint8_t* data, std::size_t size);
-int perilos_program(const std::uint8_t* data, std::size_t size);
-int agrolos_program(const std::uint8_t* data, std::size_t size);
-int calorix_program(const std::uint8_t* data, std::size_t size);
-int pluvix_program(const std::uint8_t* data, std::size_t size);
-int vorseld_program(const std::uint8_t* data, std::size_t size);
-int feedix_program(const std::uint8_t* data, std::size_t size);
-int partix_program(const std::uint8_t* data, std::size_t size);
+#define DTK_FUZZ_TARGET(name, function) int function(const std::uint8_t* data, std::size_t size);
+#include "fuzz_targets.def"
+#undef DTK_FUZZ_TARGET
+
+using TargetFunction = int (*)(const std::uint8_t*, std::size_t);
+
+// A target by the name of its corpus folder.
+struct Target {
+  const char* name;
+  TargetFunction function;
+};
+
+inline constexpr Target kTargets[] = {
+#define DTK_FUZZ_TARGET(name, function) {#name, function},
+#include "fuzz_targets.def"
+#undef DTK_FUZZ_TARGET
+};
 
 }  // namespace dtk::fuzz

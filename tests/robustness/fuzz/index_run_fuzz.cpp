@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "index_run_programs.h"
 #include "program_harness.h"
@@ -47,18 +48,18 @@ bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-void unchanged_after_limit(const char* program, const robust::Outcome& o, const robust::Files& before,
-                           const robust::Files& after) {
-  if (o.code != 16) return;
+void unchanged_after_limit(const char* program, const testing::Outcome& o, const testing::Files& before,
+                           const testing::Files& after) {
+  if (o.exit_code != 16) return;
   for (const auto& [name, content] : after) {
-    if (before.at(name) != content) robust::violation(std::string(program) + ": a limit failure changed " + name);
+    if (before.at(name) != content) testing::violation(std::string(program) + ": a limit failure changed " + name);
   }
 }
 
 // ---- Vorseld ------------------------------------------------------------------------------------
 
-robust::Files vorseld_outputs() {
-  robust::Files files;
+testing::Files vorseld_outputs() {
+  testing::Files files;
   for (const char* name : {"spi.par", "spi1.par", "spi2.par", "cyclix.bat", "copycalcselect.bat"}) files[name] = kOld;
   for (int k = 1; k <= 24; ++k) files[series_name("spi", k)] = kOld;
   return files;
@@ -70,31 +71,31 @@ const ProgramTarget kVorseld{
     {kStandardInput, "precmonthly.ser"},
     {"precmonthly.ser"},
     false,
-    [](const robust::Outcome& o, const robust::Files& before, const robust::Files& after) {
+    [](const testing::Outcome& o, const testing::Files& before, const testing::Files& after) {
       unchanged_after_limit("vorseld", o, before, after);
-      if (o.code != 0) return;
-      if (after.at("spi2.par") != " 0\r\n") robust::violation("vorseld: spi2.par\n" + after.at("spi2.par"));
+      if (o.exit_code != 0) return;
+      if (after.at("spi2.par") != " 0\r\n") testing::violation("vorseld: spi2.par\n" + after.at("spi2.par"));
       for (int k = 1; k <= 24; ++k) {
-        if (after.at(series_name("spi", k)) != "\r\n") robust::violation("vorseld: " + series_name("spi", k) + " not reset");
+        if (after.at(series_name("spi", k)) != "\r\n") testing::violation("vorseld: " + series_name("spi", k) + " not reset");
       }
-      if (!ends_with(after.at("cyclix.bat"), "\r\n:end\r\n")) robust::violation("vorseld: the end of cyclix.bat");
-      if (!ends_with(o.out, "Next step: Cyclix.bat\r\n\r\n\r\n")) robust::violation("vorseld: standard output\n" + o.out);
+      if (!ends_with(after.at("cyclix.bat"), "\r\n:end\r\n")) testing::violation("vorseld: the end of cyclix.bat");
+      if (!ends_with(o.out, "Next step: Cyclix.bat\r\n\r\n\r\n")) testing::violation("vorseld: standard output\n" + o.out);
     },
 };
 
 // ---- Feedix -------------------------------------------------------------------------------------
 
 // The value of a month line of "ms_precip.txt" (I4,A,I2,A,F7.1) is its last seven columns.
-void floor_kept(const robust::Outcome& o, const robust::Files&, const robust::Files& after) {
-  if (o.code != 0) return;
+void floor_kept(const testing::Outcome& o, const testing::Files&, const testing::Files& after) {
+  if (o.exit_code != 0) return;
   const std::vector<std::string_view> lines = lines_of(after.at("ms_precip.txt"));
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].size() < 7) robust::violation("feedix: a month line of ms_precip.txt: " + std::string(lines[i]));
+    if (lines[i].size() < 7) testing::violation("feedix: a month line of ms_precip.txt: " + std::string(lines[i]));
     const std::string field(lines[i].substr(lines[i].size() - 7));
     if (field == "*******" || field == "Inf    ") continue;
     char* end = nullptr;
     const double value = std::strtod(field.c_str(), &end);
-    if (end == field.c_str() || !(value >= 0.5)) robust::violation("feedix: a value below the floor: " + field);
+    if (end == field.c_str() || !(value >= 0.5)) testing::violation("feedix: a value below the floor: " + field);
   }
 }
 
@@ -109,8 +110,8 @@ const ProgramTarget kFeedix{
 
 // ---- Partix -------------------------------------------------------------------------------------
 
-robust::Files partix_outputs() {
-  robust::Files files{{"work.ser", kOld}};
+testing::Files partix_outputs() {
+  testing::Files files{{"work.ser", kOld}};
   for (int k = 1; k <= 24; ++k) {
     files[series_name("spi", k)] = "\r\n";
     files[series_name("wor", k)] = kOld;
@@ -120,15 +121,15 @@ robust::Files partix_outputs() {
 
 // A series file the run wrote: its calibration header, then the location-number record and the
 // rows, all of one width.
-void rows_of_one_width(const robust::Outcome& o, const robust::Files& before, const robust::Files& after) {
+void rows_of_one_width(const testing::Outcome& o, const testing::Files& before, const testing::Files& after) {
   unchanged_after_limit("partix", o, before, after);
-  if (o.code != 0) return;
+  if (o.exit_code != 0) return;
   for (const auto& [name, content] : after) {
     if (content == before.at(name) || name.compare(name.size() - 4, 4, ".ser") != 0) continue;
     const std::vector<std::string_view> lines = lines_of(content);
     for (std::size_t i = 2; i < lines.size(); ++i) {
       if (lines[i].size() != lines[1].size()) {
-        robust::violation("partix: " + name + ", line " + std::to_string(i + 1) + " is not as wide as line 2\n" +
+        testing::violation("partix: " + name + ", line " + std::to_string(i + 1) + " is not as wide as line 2\n" +
                           content.substr(0, 2000));
       }
     }
@@ -147,19 +148,19 @@ const ProgramTarget kPartix{
 }  // namespace
 
 int vorseld_program(const std::uint8_t* data, std::size_t size) {
-  static const robust::Files laid = vorseld_outputs();
+  static const testing::Files laid = vorseld_outputs();
   return run_target(kVorseld, laid, data, size);
 }
 
 int feedix_program(const std::uint8_t* data, std::size_t size) {
   // "spi1.par" names the monthly series file.
   if (input_part(data, size, 0).find('/') != std::string_view::npos) return 0;
-  static const robust::Files laid{{"ms_precip.txt", kOld}};
+  static const testing::Files laid{{"ms_precip.txt", kOld}};
   return run_target(kFeedix, laid, data, size);
 }
 
 int partix_program(const std::uint8_t* data, std::size_t size) {
-  static const robust::Files laid = partix_outputs();
+  static const testing::Files laid = partix_outputs();
   return run_target(kPartix, laid, data, size);
 }
 

@@ -11,18 +11,22 @@
 #include <string_view>
 #include <vector>
 
+#include "folders.h"
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "index_table.h"
 #include "read_harness.h"
 #include "reference.h"
 #include "run_settings.h"
+#include "runners.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
 namespace {
 
 using reference::ItemSpec;
-using robust::violation;
+using testing::violation;
 
 constexpr std::int32_t kRows = 2000;
 
@@ -68,24 +72,24 @@ ModelTable model(std::string_view content, std::int32_t run_count) {
 }  // namespace
 
 int index_table_reading(const std::uint8_t* data, std::size_t size) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   static auto table = std::make_unique<IndexTable>();
   folder.enter();
   const std::uint8_t b0 = size > 0 ? data[0] : 0;
   const std::int32_t edges[] = {0, 1, 24, 25, -1, 3, 12, 6};
   const std::int32_t run_count = b0 < 200 ? b0 % 5 : edges[b0 % 8];
   const std::string_view content(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);
-  robust::put_file("ms.spi", content);
+  testing::put_file("ms.spi", content);
   *table = IndexTable{};
 
-  const robust::Outcome o = runner.run([&] { read_index_table("ms.spi", run_count, *table); });
+  const testing::Outcome o = runner.run([&] { read_index_table("ms.spi", run_count, *table); });
   const ModelTable m = model(content, run_count);
 
   const std::string what = "index table with " + std::to_string(run_count) + " run lengths: ";
-  const std::string frame = robust::frame_violation(o);
+  const std::string frame = testing::frame_violation(o);
   if (!frame.empty()) violation(what + frame);
-  const std::string err = robust::crlf(m.failure) + robust::kPause;
+  const std::string err = testing::crlf(m.failure) + testing::kPause;
   if (o.err != err) violation(what + "standard error\n" + o.err + "expected\n" + err);
   if (!m.failure.empty()) return 0;  // the table is not used after a failure
   if (table->location != m.location) violation(what + "location " + std::to_string(table->location));
@@ -99,7 +103,7 @@ int index_table_reading(const std::uint8_t* data, std::size_t size) {
     const std::string diff = difference(got, m.rows[r]);
     if (!diff.empty()) violation(what + "row " + std::to_string(r + 1) + ": " + diff);
   }
-  if (robust::read_file("ms.spi") != std::string(content)) violation(what + "the table file was changed");
+  if (testing::read_file("ms.spi") != std::string(content)) violation(what + "the table file was changed");
   return 0;
 }
 

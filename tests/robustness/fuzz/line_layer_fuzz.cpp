@@ -11,22 +11,25 @@
 #include <vector>
 
 #include "failure.h"
+#include "folders.h"
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "record_io.h"
 #include "reference.h"
-#include "run_support.h"
+#include "runners.h"
+#include "texts.h"
 #include "units.h"
 
 namespace dtk::fuzz {
 
 namespace {
 
-using robust::violation;
+using testing::violation;
 
-void expect_normal_end(const robust::Outcome& o, const char* what) {
-  const std::string frame = robust::frame_violation(o);
+void expect_normal_end(const testing::Outcome& o, const char* what) {
+  const std::string frame = testing::frame_violation(o);
   if (!frame.empty()) violation(std::string(what) + ": " + frame);
-  if (o.code != 0 || o.err != robust::kPause) violation(std::string(what) + ": the run failed:\n" + o.err);
+  if (o.exit_code != 0 || o.err != testing::kPause) violation(std::string(what) + ": the run failed:\n" + o.err);
 }
 
 // Reads every line of a unit, and once more after the end: the end of a file stays the end.
@@ -41,14 +44,14 @@ std::vector<std::string> read_all_lines(int unit, int copy_to) {
   return lines;
 }
 
-void lines_of_a_file(const std::string& content, bool leave_open, robust::Runner& runner) {
+void lines_of_a_file(const std::string& content, bool leave_open, testing::Runner& runner) {
   const reference::Lines want = reference::split_lines(content);
-  robust::put_file("in.dat", content);
+  testing::put_file("in.dat", content);
   // An older content longer than anything written, which the cut at close must remove.
   const std::string older(content.size() + 3, 'o');
-  robust::put_file("out.dat", older);
+  testing::put_file("out.dat", older);
   std::vector<std::string> got;
-  const robust::Outcome o = runner.run([&] {
+  const testing::Outcome o = runner.run([&] {
     open_existing(1, "in.dat");
     open_existing(2, "out.dat");
     got = read_all_lines(1, 2);
@@ -59,19 +62,19 @@ void lines_of_a_file(const std::string& content, bool leave_open, robust::Runner
   });
   expect_normal_end(o, "lines of a file");
   if (got != want.text) violation("lines of a file: the lines read differ from the model");
-  if (robust::read_file("in.dat") != content) violation("lines of a file: the file read was changed");
-  const std::string copy = robust::crlf(want.text);
-  const std::string written = robust::read_file("out.dat").value_or("\x01missing");
+  if (testing::read_file("in.dat") != content) violation("lines of a file: the file read was changed");
+  const std::string copy = testing::crlf(want.text);
+  const std::string written = testing::read_file("out.dat").value_or("\x01missing");
   if (written != (want.text.empty() ? older : copy)) {
     violation("lines of a file: the copy holds " + std::to_string(written.size()) + " bytes, expected " +
               std::to_string(want.text.empty() ? older.size() : copy.size()));
   }
 }
 
-void lines_of_standard_input(const std::string& content, robust::Runner& runner) {
+void lines_of_standard_input(const std::string& content, testing::Runner& runner) {
   const reference::Lines want = reference::split_lines(content);
   std::vector<std::string> got;
-  const robust::Outcome o = runner.run([&] { got = read_all_lines(kStdin, 0); }, content);
+  const testing::Outcome o = runner.run([&] { got = read_all_lines(kStdin, 0); }, content);
   expect_normal_end(o, "lines of standard input");
   if (got != want.text) violation("lines of standard input: the lines read differ from the model");
 }
@@ -121,8 +124,8 @@ std::string line_for(std::uint8_t op, const std::string& last_read) {
   }
 }
 
-void reads_and_writes_at_the_place(const std::string& content, std::string_view script, robust::Runner& runner) {
-  robust::put_file("rw.dat", content);
+void reads_and_writes_at_the_place(const std::string& content, std::string_view script, testing::Runner& runner) {
+  testing::put_file("rw.dat", content);
   FileModel model{content};
   std::vector<std::string> want;
   {
@@ -142,7 +145,7 @@ void reads_and_writes_at_the_place(const std::string& content, std::string_view 
     model.close();
   }
   std::vector<std::string> got;
-  const robust::Outcome o = runner.run([&] {
+  const testing::Outcome o = runner.run([&] {
     open_existing(3, "rw.dat");
     std::string last;
     for (std::uint8_t op : script) {
@@ -161,7 +164,7 @@ void reads_and_writes_at_the_place(const std::string& content, std::string_view 
   });
   expect_normal_end(o, "reads and writes at the place");
   if (got != want) violation("reads and writes at the place: the lines read differ from the model");
-  const std::string file = robust::read_file("rw.dat").value_or("\x01missing");
+  const std::string file = testing::read_file("rw.dat").value_or("\x01missing");
   if (file != model.bytes) {
     std::size_t k = 0;
     while (k < file.size() && k < model.bytes.size() && file[k] == model.bytes[k]) ++k;
@@ -170,12 +173,12 @@ void reads_and_writes_at_the_place(const std::string& content, std::string_view 
   }
 }
 
-void console_lines(const std::string& content, std::uint8_t pattern, bool fail_at_end, robust::Runner& runner) {
+void console_lines(const std::string& content, std::uint8_t pattern, bool fail_at_end, testing::Runner& runner) {
   const reference::Lines lines = reference::split_lines(content);
   reference::Console model;
   for (std::size_t k = 0; k < lines.text.size(); ++k) model.write_line(lines.text[k], ((pattern >> (k % 8)) & 1) != 0);
   model.release();
-  const robust::Outcome o = runner.run([&] {
+  const testing::Outcome o = runner.run([&] {
     for (std::size_t k = 0; k < lines.text.size(); ++k) {
       const bool last = ((pattern >> (k % 8)) & 1) != 0;
       write_line(kStdout, lines.text[k], last);
@@ -183,9 +186,9 @@ void console_lines(const std::string& content, std::uint8_t pattern, bool fail_a
     }
     if (fail_at_end) check_capacity("Number of values", 2, 1);
   });
-  const std::string frame = robust::frame_violation(o);
+  const std::string frame = testing::frame_violation(o);
   if (!frame.empty()) violation("console lines: " + frame);
-  const std::string err = fail_at_end ? "Number of values 2 exceeds the capacity of 1.\r\n" + robust::kPause : robust::kPause;
+  const std::string err = fail_at_end ? "Number of values 2 exceeds the capacity of 1.\r\n" + testing::kPause : testing::kPause;
   if (o.err != err) violation("console lines: standard error\n" + o.err);
   if (o.out != model.text()) violation("console lines: standard output differs from the model");
 }
@@ -193,8 +196,8 @@ void console_lines(const std::string& content, std::uint8_t pattern, bool fail_a
 }  // namespace
 
 int line_layer(const std::uint8_t* data, std::size_t size) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   std::uint8_t head[3] = {0, 0, 0};
   for (std::size_t k = 0; k < 3 && k < size; ++k) head[k] = data[k];
   std::size_t at = size < 3 ? size : 3;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "monthly_index.h"
 #include "program_harness.h"
@@ -87,9 +88,9 @@ struct Variant {
   const char* table;
 };
 
-robust::Files laid_outputs(const Variant& v) {
+testing::Files laid_outputs(const Variant& v) {
   const std::string old = "old line 1\r\nold line 2\r\nold line 3\r\n";
-  robust::Files files;
+  testing::Files files;
   for (const char* name : {v.one_line, "ms_temp.txt", v.table, "work.ser", "copycalcselect.bat"}) files[name] = old;
   for (int k = 1; k <= 24; ++k) {
     files[std::string(v.prefix) + std::to_string(k) + ".ser"] = old;
@@ -98,7 +99,7 @@ robust::Files laid_outputs(const Variant& v) {
   return files;
 }
 
-int run_variant(const Variant& v, const robust::Files& laid, const std::uint8_t* data, std::size_t size) {
+int run_variant(const Variant& v, const testing::Files& laid, const std::uint8_t* data, std::size_t size) {
   long n = 0;
   if (!locations_asked(input_part(data, size, 0), input_part(data, size, 1), n)) return 0;
   const std::string_view series = input_part(data, size, 2);
@@ -111,20 +112,20 @@ int run_variant(const Variant& v, const robust::Files& laid, const std::uint8_t*
       {kStandardInput, "spi.par", v.series, "tab_char.txt"},
       {"spi.par", v.series, "tab_char.txt"},
       false,
-      [&v, n](const robust::Outcome& o, const robust::Files& before, const robust::Files& after) {
-        if (o.code != 0) return;
+      [&v, n](const testing::Outcome& o, const testing::Files& before, const testing::Files& after) {
+        if (o.exit_code != 0) return;
         static const std::string kWait = "\r\n\r\nPlease wait!\r\n\r\n\r\n";
         if (o.out.size() < kWait.size() || o.out.compare(o.out.size() - kWait.size(), kWait.size(), kWait) != 0) {
-          robust::violation(std::string(v.name) + ": standard output\n" + o.out);
+          testing::violation(std::string(v.name) + ": standard output\n" + o.out);
         }
         const std::string& one_line = after.at(v.one_line);
         if (one_line.size() != 20 || one_line.compare(18, 2, "\r\n") != 0) {
-          robust::violation(std::string(v.name) + ": " + v.one_line + "\n" + one_line);
+          testing::violation(std::string(v.name) + ": " + v.one_line + "\n" + one_line);
         }
         for (int k = 1; k <= 24; ++k) {
           const std::string name = std::string(v.prefix) + std::to_string(k) + ".ser";
           if (after.at(name) != before.at(name) && !complete_series(after.at(name), n)) {
-            robust::violation(std::string(v.name) + ": " + name + " after a normal end with " + std::to_string(n) +
+            testing::violation(std::string(v.name) + ": " + name + " after a normal end with " + std::to_string(n) +
                               " locations\n" + after.at(name).substr(0, 2000));
           }
         }
@@ -139,12 +140,12 @@ const Variant kPluvixVariant{"pluvix", pluvix_body, "precmonthly.ser", "pi.par",
 }  // namespace
 
 int calorix_program(const std::uint8_t* data, std::size_t size) {
-  static const robust::Files laid = laid_outputs(kCalorixVariant);
+  static const testing::Files laid = laid_outputs(kCalorixVariant);
   return run_variant(kCalorixVariant, laid, data, size);
 }
 
 int pluvix_program(const std::uint8_t* data, std::size_t size) {
-  static const robust::Files laid = laid_outputs(kPluvixVariant);
+  static const testing::Files laid = laid_outputs(kPluvixVariant);
   return run_variant(kPluvixVariant, laid, data, size);
 }
 

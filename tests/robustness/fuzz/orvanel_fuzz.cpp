@@ -1,9 +1,12 @@
 // Orvanel on a fuzzed "regsample.ser", with an older "orvanel.par" that it may only replace by a
 // whole result: the result file is opened after the fit, so a run that fails on its input leaves it
 // as it was, and a normal end leaves exactly the header and one line of three F10.3 fields.
+#include "folders.h"
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "orvanel.h"
 #include "program_harness.h"
+#include "runners.h"
 
 namespace dtk::fuzz {
 
@@ -15,19 +18,19 @@ const ProgramTarget kOrvanel{
     {"regsample.ser", "orvanel.par"},
     {"regsample.ser"},
     false,
-    [](const robust::Outcome& o, const robust::Files& before, const robust::Files& after) {
-      if (!o.out.empty()) robust::violation("orvanel: standard output written");
+    [](const testing::Outcome& o, const testing::Files& before, const testing::Files& after) {
+      if (!o.out.empty()) testing::violation("orvanel: standard output written");
       auto b = before.find("orvanel.par");
       if (b == before.end()) return;
       const std::string& result = after.at("orvanel.par");
-      if (o.code != 0) {
-        if (result != b->second) robust::violation("orvanel: a failed run changed orvanel.par");
+      if (o.exit_code != 0) {
+        if (result != b->second) testing::violation("orvanel: a failed run changed orvanel.par");
         return;
       }
       const std::string header = "      PI        TI        corr\r\n";
       if (result.size() != header.size() + 32 || result.compare(0, header.size(), header) != 0 ||
           result.compare(result.size() - 2, 2, "\r\n") != 0) {
-        robust::violation("orvanel: orvanel.par after a normal end:\n" + result);
+        testing::violation("orvanel: orvanel.par after a normal end:\n" + result);
       }
     },
 };

@@ -1,21 +1,26 @@
+// The harness of the whole-program fuzz targets.
 #include "program_harness.h"
 
 #include <string_view>
 
+#include "folders.h"
+#include "frame_check.h"
+#include "runners.h"
+
 namespace dtk::fuzz {
 
-using robust::violation;
+using testing::violation;
 
 int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t size) {
-  return run_target(t, robust::Files{}, data, size);
+  return run_target(t, testing::Files{}, data, size);
 }
 
-int run_target(const ProgramTarget& t, const robust::Files& laid, const std::uint8_t* data, std::size_t size) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+int run_target(const ProgramTarget& t, const testing::Files& laid, const std::uint8_t* data, std::size_t size) {
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   folder.enter();
   folder.clear();
-  robust::put_files(laid);
+  testing::put_files(laid);
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   std::string input;
@@ -29,16 +34,16 @@ int run_target(const ProgramTarget& t, const robust::Files& laid, const std::uin
       if (t.names_files_on_console && part.find('/') != std::string_view::npos) return 0;
       input = std::string(part);
     } else {
-      robust::put_file(t.parts[k], part);
+      testing::put_file(t.parts[k], part);
     }
   }
 
-  const robust::Files before = robust::snapshot();
-  const robust::Outcome o = runner.run(t.body, input);
-  const robust::Files after = robust::snapshot();
+  const testing::Files before = testing::snapshot();
+  const testing::Outcome o = runner.run(t.body, input);
+  const testing::Files after = testing::snapshot();
 
   const std::string what = std::string(t.name) + ": ";
-  const std::string frame = robust::frame_violation(o);
+  const std::string frame = testing::frame_violation(o);
   if (!frame.empty()) violation(what + frame + "\nstandard error:\n" + o.err);
   for (const auto& [name, content] : after) {
     if (before.count(name) == 0) violation(what + "the run made the file " + name);

@@ -6,9 +6,8 @@
 // ends with the line end of its last line (the cut at close), and each target adds what its program
 // promises about its own output files.
 //
-// Adding a program: one ProgramTarget (its body, its files, its own check) and a function that
-// hands the input to run_target, declared in fuzz_target.h and listed in fuzz/CMakeLists.txt and in
-// the corpus replay test.
+// Adding a program: one ProgramTarget (its body, its files, its own check), a function that hands
+// the input to run_target, its line in fuzz_targets.def and its seed corpus.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run_support.h"
+#include "folders.h"
+#include "runners.h"
 
 namespace dtk::fuzz {
 
@@ -34,7 +34,7 @@ struct ProgramTarget {
   // run (a fuzzed name must not reach /dev/zero or the repository).
   bool names_files_on_console = false;
   // What the program promises beyond the frame: the outcome, the folder before and after the run.
-  std::function<void(const robust::Outcome&, const robust::Files&, const robust::Files&)> check;
+  std::function<void(const testing::Outcome&, const testing::Files&, const testing::Files&)> check;
 };
 
 int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t size);
@@ -42,7 +42,7 @@ int run_target(const ProgramTarget& t, const std::uint8_t* data, std::size_t siz
 // The same, with `laid` files put in the folder before the parts: the many output files that a
 // program opens (an index series file per run length, say), with an older content, so that a run
 // can get far without spelling each of them out in its input. A part of the same name replaces one.
-int run_target(const ProgramTarget& t, const robust::Files& laid, const std::uint8_t* data, std::size_t size);
+int run_target(const ProgramTarget& t, const testing::Files& laid, const std::uint8_t* data, std::size_t size);
 
 // Joins parts into one input (for writing seeds).
 std::string join_parts(const std::vector<std::string>& parts);

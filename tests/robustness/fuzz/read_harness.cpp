@@ -1,3 +1,4 @@
+// What the reading fuzz targets share: their storage, reads, writes and the comparison with the model.
 #include "read_harness.h"
 
 #include <cmath>
@@ -7,7 +8,11 @@
 #include <stdexcept>
 #include <span>
 
+#include "folders.h"
+#include "frame_check.h"
 #include "record_io.h"
+#include "runners.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
@@ -114,8 +119,8 @@ bool read_once(const ReadCase& c, const FieldList* list, int unit, bool end_bran
     case Shape::real_run: return read(run(reals, s.count, c.what));
     case Shape::int_real_run: return read(ints[0], run(reals, s.count, c.what));
     case Shape::int_int_real_run: return read(ints[0], ints[1], run(reals, s.count, c.what));
-    case Shape::counted_int_run: return read(ints[0], ints[1], ints[2], run(ints.subspan(3), ints[2], c.what));
-    case Shape::count_then_ints: return read(ints[0], run(ints.subspan(1), ints[0], c.what));
+    case Shape::counted_int_run: return read(ints[0], ints[1], ints[2], run(ints.subspan(3), counted_by(ints[2]), c.what));
+    case Shape::count_then_ints: return read(ints[0], run(ints.subspan(1), counted_by(ints[0]), c.what));
     case Shape::location_value: return read(ints[0], ints[1], checked_reals(s.count), reals[0], checked_reals(s.after));
   }
   return false;
@@ -234,13 +239,18 @@ const FieldList& compiled(const char* list) {
 }
 
 std::string describe(const ReadRun& r) {
-  return std::string(r.c->list != nullptr ? r.c->list : "free format") + " shape " +
+  return std::string(r.c->text() != nullptr ? r.c->text() : "free format") + " shape " +
          std::to_string(static_cast<int>(r.c->shape)) + " count " + std::to_string(r.count) +
          (r.end_branch ? " with end branch" : "") + (r.use_file ? " on unit 1" : " on unit 5") + ", " +
          std::to_string(r.max_reads) + " reads: ";
 }
 
 }  // namespace
+
+const FieldList* field_list_of(const ReadCase& c) {
+  if (c.layout != nullptr) return c.layout;
+  return c.list != nullptr ? &compiled(c.list) : nullptr;
+}
 
 std::int32_t pick_count(std::uint8_t b, std::int64_t capacity) {
   if (b < 160) return b % 72 - 2;
@@ -266,13 +276,13 @@ ReadRun decode_read_run(const std::uint8_t* data, std::size_t size, std::span<co
 }
 
 void check_reads(const ReadRun& r) {
-  static robust::Folder folder;
-  static robust::Runner runner;
+  static testing::ScratchFolder folder;
+  static testing::Runner runner;
   folder.enter();
   const ReadCase& c = *r.c;
   const int unit = r.use_file ? 1 : 5;
-  if (r.use_file) robust::put_file("fuzz.dat", r.content);
-  const FieldList* list = c.list != nullptr ? &compiled(c.list) : nullptr;
+  if (r.use_file) testing::put_file("fuzz.dat", r.content);
+  const FieldList* list = field_list_of(c);
 
   const std::vector<reference::ItemSpec> items = item_specs(c, r.count);
   const reference::Values initial = reference::make_values(items, 0x7eadbeef, -12345.5f, '#');
@@ -281,7 +291,7 @@ void check_reads(const ReadRun& r) {
   s.count = r.count;
   s.after = r.count / 3;
   std::vector<std::uint64_t> got;
-  const robust::Outcome o = runner.run(
+  const testing::Outcome o = runner.run(
       [&] {
         if (r.use_file) open_existing(1, "fuzz.dat");
         for (int k = 0; k < r.max_reads; ++k) {
@@ -298,31 +308,31 @@ void check_reads(const ReadRun& r) {
   reference::Message failure;
   for (int k = 0; k < r.max_reads; ++k) {
     const reference::ReadEnd e = list != nullptr
-                                     ? reference::read_fields(unit, cur, fields_of(c.list), items, r.end_branch, model, failure)
+                                     ? reference::read_fields(unit, cur, fields_of(c.text()), items, r.end_branch, model, failure)
                                      : reference::read_free(unit, cur, items, r.end_branch, model, failure);
     if (e != reference::ReadEnd::done) break;
     want.push_back(digest(model));
   }
   const int code = failure.empty() ? 0 : code_of(failure);
-  const std::string err = robust::crlf(failure) + robust::kPause;
+  const std::string err = testing::crlf(failure) + testing::kPause;
 
-  const std::string frame = robust::frame_violation(o);
-  if (!frame.empty()) robust::violation(describe(r) + frame);
-  if (o.code != code || o.err != err) {
-    robust::violation(describe(r) + "exit code " + std::to_string(o.code) + " and standard error\n" + o.err +
+  const std::string frame = testing::frame_violation(o);
+  if (!frame.empty()) testing::violation(describe(r) + frame);
+  if (o.exit_code != code || o.err != err) {
+    testing::violation(describe(r) + "exit code " + std::to_string(o.exit_code) + " and standard error\n" + o.err +
                       "expected exit code " + std::to_string(code) + " and\n" + err);
   }
-  if (!o.out.empty()) robust::violation(describe(r) + "standard output written");
+  if (!o.out.empty()) testing::violation(describe(r) + "standard output written");
   const std::string diff = difference(s.values(c), model);
-  if (!diff.empty()) robust::violation(describe(r) + diff);
+  if (!diff.empty()) testing::violation(describe(r) + diff);
   if (got.size() != want.size()) {
-    robust::violation(describe(r) + std::to_string(got.size()) + " reads done, expected " + std::to_string(want.size()));
+    testing::violation(describe(r) + std::to_string(got.size()) + " reads done, expected " + std::to_string(want.size()));
   }
   for (std::size_t k = 0; k < got.size(); ++k) {
-    if (got[k] != want[k]) robust::violation(describe(r) + "values after read " + std::to_string(k + 1) + " differ");
+    if (got[k] != want[k]) testing::violation(describe(r) + "values after read " + std::to_string(k + 1) + " differ");
   }
-  if (r.use_file && robust::read_file("fuzz.dat") != std::string(r.content)) {
-    robust::violation(describe(r) + "the file read was changed");
+  if (r.use_file && testing::read_file("fuzz.dat") != std::string(r.content)) {
+    testing::violation(describe(r) + "the file read was changed");
   }
 }
 

@@ -10,8 +10,8 @@
 
 #include "field_list.h"
 #include "reference.h"
-#include "run_support.h"
 #include "text.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
@@ -37,11 +37,23 @@ enum class Shape : std::uint8_t {
 };
 
 struct ReadCase {
-  const char* list;  // nullptr: free format
+  const char* list;  // nullptr: free format, unless `layout` is given
   Shape shape;
   std::int64_t capacity;  // of the run's table
   const char* what;       // the quantity a limit failure names
+  const FieldList* layout = nullptr;  // a layout of the programs' own, in place of `list`
+
+  // The text of the field list, nullptr for free format.
+  const char* text() const { return layout != nullptr ? layout->text().c_str() : list; }
 };
+
+// A case that reads with one of the programs' own layouts.
+inline ReadCase with_layout(const FieldList& layout, Shape shape, std::int64_t capacity, const char* what) {
+  return ReadCase{nullptr, shape, capacity, what, &layout};
+}
+
+// The compiled field list of a case, nullptr for free format.
+const FieldList* field_list_of(const ReadCase& c);
 
 // The items of a shape, for the model.
 std::vector<reference::ItemSpec> item_specs(const ReadCase& c, std::int32_t count);

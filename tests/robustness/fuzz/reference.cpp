@@ -1,3 +1,4 @@
+// The plain model of the record reader's rules.
 #include "reference.h"
 
 #include <algorithm>

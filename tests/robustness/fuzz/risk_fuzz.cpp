@@ -5,9 +5,12 @@
 // bytes; the report ends with a whole line.
 #include <string>
 
+#include "folders.h"
+#include "frame_check.h"
 #include "fuzz_target.h"
 #include "program_harness.h"
 #include "risk_programs.h"
+#include "runners.h"
 
 namespace dtk::fuzz {
 
@@ -19,8 +22,8 @@ const ProgramTarget kTolvring{
     {"risk.par", "yieldpercent.ser", "aridex.ser", "risk.res"},
     {"risk.par", "yieldpercent.ser", "aridex.ser"},
     false,
-    [](const robust::Outcome& o, const robust::Files&, const robust::Files&) {
-      if (o.code == 0 && o.out != "\r\nResult: Risk.res\r\n\r\n") robust::violation("tolvring: standard output\n" + o.out);
+    [](const testing::Outcome& o, const testing::Files&, const testing::Files&) {
+      if (o.exit_code == 0 && o.out != "\r\nResult: Risk.res\r\n\r\n") testing::violation("tolvring: standard output\n" + o.out);
     },
 };
 
@@ -30,8 +33,8 @@ const ProgramTarget kPerilos{
     {"risk.par", "yieldpercent.ser", "drought.ser", "perilos.res"},
     {"risk.par", "yieldpercent.ser", "drought.ser"},
     false,
-    [](const robust::Outcome& o, const robust::Files&, const robust::Files&) {
-      if (o.code == 0 && o.out != "\r\nResult: Perilos.res\r\n\r\n") robust::violation("perilos: standard output\n" + o.out);
+    [](const testing::Outcome& o, const testing::Files&, const testing::Files&) {
+      if (o.exit_code == 0 && o.out != "\r\nResult: Perilos.res\r\n\r\n") testing::violation("perilos: standard output\n" + o.out);
     },
 };
 
@@ -42,12 +45,12 @@ const ProgramTarget kAgrolos{
     {kStandardInput, "yield.ser", "drought.ser", "agrolos.res"},
     {"yield.ser", "drought.ser"},
     false,
-    [](const robust::Outcome& o, const robust::Files&, const robust::Files&) {
+    [](const testing::Outcome& o, const testing::Files&, const testing::Files&) {
       static const std::string kFirst = "Number of locations?\r\n\r\nIs interval";
       static const std::string kLast = "\r\nResult: Agrolos.res\r\n\r\n";
-      if (o.code == 0 && (o.out.compare(0, kFirst.size(), kFirst) != 0 || o.out.size() < kFirst.size() + kLast.size() ||
+      if (o.exit_code == 0 && (o.out.compare(0, kFirst.size(), kFirst) != 0 || o.out.size() < kFirst.size() + kLast.size() ||
                           o.out.compare(o.out.size() - kLast.size(), kLast.size(), kLast) != 0)) {
-        robust::violation("agrolos: standard output\n" + o.out);
+        testing::violation("agrolos: standard output\n" + o.out);
       }
     },
 };

@@ -1,0 +1,236 @@
+// Reading numbers: the text of a number is scanned apart from its conversion. The scanner returns
+// the shape of what it read (sign, significant digits, place of the point, exponent, or the kind of
+// error and where); a converter turns a shape into a value. Every reader and checker of the toolkit
+// goes through them: I and F fields of a field list, free-format values, checked values that are
+// not kept, and the SPI calculator's month values.
+//
+// A field is the columns [start, start + width) of a line; columns beyond the end of the line read
+// as blanks. Blanks anywhere in a field are ignored ("1 2.5" is 12.5). A free-format value holds no
+// blank, so the same rules serve it as a field of its own length.
+//
+// Real numbers. In order:
+//   leading signs  blanks, "+", "0" and "-" in any order and number: every "-" makes the number
+//                  negative, the others are passed over. So "0-5", "+-5", "--5" and "-0-5" read
+//                  -5, "00+5" reads 5, "-0.5" reads -0.5;
+//   "Inf" / "NaN"  in any mix of case, with nothing but blanks after it: an infinity or a NaN with
+//                  the sign of the leading signs;
+//   mantissa       digits with at most one "." ("12", "12.5", ".5", "5."). Without a point, the
+//                  last d digits are decimals (d implied decimals: "1234" in F7.2 is 12.34);
+//   exponent       "E", "D" or "Q" in either case, blanks, an optional sign, digits; or, after at
+//                  least one mantissa digit, a bare "+" or "-" and digits ("1.5+2" is 150). A "0"
+//                  among the leading signs is no mantissa digit: "0+5" reads 5, but "10+5" is 10E5.
+//                  It applies after the implied decimals ("15E1" in F7.2 is 1.5).
+// A field without a mantissa digit (all blank, signs alone, a point alone, "E5") reads 0.
+//
+// Integers: leading signs as above, then digits; a point, a letter or a sign after the first digit
+// is an error. A field without a digit other than leading zeros reads 0.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace dtk {
+
+// Why a text is no number. Each is the invalid-character failure at `bad`.
+enum class ScanError : std::uint8_t {
+  none,
+  character,  // a character that cannot stand where it does: a letter, a comma, a tab, a second
+              // point, a sign after the mantissa's digits of an integer
+  name,       // "Inf" or "NaN" misspelt, cut short or followed by more than blanks ("In", "Infinity")
+  exponent,   // something other than blanks and digits after the exponent's letter and sign
+};
+
+enum class RealForm : std::uint8_t { number, infinity, nan };
+
+// Where a mantissa keeps its leading significant digits as one integer: nineteen always fit.
+inline constexpr int kLeadDigits = 19;
+
+// The shape of a real. For a number its value is (all its significant digits, as an integer)
+// times 10^place.
+struct RealShape {
+  ScanError error = ScanError::none;
+  std::size_t bad = 0;              // index in the line of the character the error names
+  bool negative = false;
+  RealForm form = RealForm::number;
+  bool point = false;               // the mantissa has a "."
+  std::uint64_t lead = 0;           // the first significant digits, at most kLeadDigits of them
+  std::int32_t lead_digits = 0;     // how many digits `lead` holds
+  std::int64_t digits = 0;          // significant digits in all, from the first that is not 0
+                                    // (none for zero)
+  std::int64_t place = 0;           // power of ten of the last significant digit, with the implied
+                                    // decimals and the exponent applied (the exponent's digits stop
+                                    // counting once it reaches 100000, far beyond any real)
+  std::size_t mantissa_begin = 0;   // the columns of the mantissa: its digits, with the point and
+  std::size_t mantissa_end = 0;     // blanks among them
+
+  bool ok() const { return error == ScanError::none; }
+  // 10^(magnitude - 1) <= |value| < 10^magnitude for a number that is not zero.
+  std::int64_t magnitude() const { return digits + place; }
+  // True when the value cannot lie outside single precision's range, so a check need not convert
+  // it: zero, an infinity, a NaN, or a magnitude from 1E-44 to below 1E38.
+  bool within_single_range() const {
+    return form != RealForm::number || digits == 0 || (magnitude() >= -43 && magnitude() <= 38);
+  }
+};
+
+// The shape of an integer.
+struct IntegerShape {
+  ScanError error = ScanError::none;
+  std::size_t bad = 0;
+  bool negative = false;
+  bool any_digit = false;       // a digit stands in the field, leading zeros included
+  bool too_long = false;        // more digits than any 32-bit integer has
+  std::uint64_t magnitude = 0;  // meaningful when not too_long
+  bool ok() const { return error == ScanError::none; }
+};
+
+namespace detail {
+// The largest integer of k decimal digits, for k from 0 to 19.
+inline constexpr std::uint64_t kLargestOfDigits[] = {0ULL,
+                                                     9ULL,
+                                                     99ULL,
+                                                     999ULL,
+                                                     9999ULL,
+                                                     99999ULL,
+                                                     999999ULL,
+                                                     9999999ULL,
+                                                     99999999ULL,
+                                                     999999999ULL,
+                                                     9999999999ULL,
+                                                     99999999999ULL,
+                                                     999999999999ULL,
+                                                     9999999999999ULL,
+                                                     99999999999999ULL,
+                                                     999999999999999ULL,
+                                                     9999999999999999ULL,
+                                                     99999999999999999ULL,
+                                                     999999999999999999ULL,
+                                                     9999999999999999999ULL};
+// The decimal digits of v, 0 for 0.
+inline std::int32_t decimal_digits(std::uint64_t v) {
+  // log10(2) is about 1233/4096: a bit width b gives (b * 1233 >> 12) digits or one more.
+  const int estimate = static_cast<int>((std::bit_width(v) * 1233) >> 12);
+  return estimate + (v > kLargestOfDigits[estimate] ? 1 : 0);
+}
+RealShape scan_real_general(std::string_view line, std::size_t start, std::size_t width, int decimals);
+}  // namespace detail
+
+// The common shape of a number, a sign and at most kLeadDigits digits with at most one point
+// ("-12.34"), which the reading of the toolkit's files meets ten thousand times a line: scanned
+// inline from `start`, up to the first character that does not continue it or `end`. Returns where
+// it stops, with the shape in `shape`; std::string_view::npos when no such number begins at
+// `start`. A field or value of any other shape goes the general way (scan_real), which gives the
+// same shape for every one this takes.
+inline std::size_t scan_plain_number(std::string_view line, std::size_t start, std::size_t end, int decimals,
+                                     RealShape& shape) {
+  const char* const first = line.data();
+  const char* p = first + start;
+  const char* const e = first + end;
+  bool negative = false;
+  if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const mantissa = p;
+  std::uint64_t lead = 0;
+  while (p < e && static_cast<unsigned>(*p - '0') < 10) lead = lead * 10 + static_cast<unsigned>(*p++ - '0');
+  std::ptrdiff_t all = p - mantissa;
+  std::ptrdiff_t fraction = -1;
+  if (p < e && *p == '.') {
+    const char* const decimals_from = ++p;
+    while (p < e && static_cast<unsigned>(*p - '0') < 10) lead = lead * 10 + static_cast<unsigned>(*p++ - '0');
+    fraction = p - decimals_from;
+    all += fraction;
+  }
+  if (all < 1 || all > kLeadDigits) return std::string_view::npos;
+  shape = RealShape{};
+  shape.negative = negative;
+  shape.point = fraction >= 0;
+  shape.lead = lead;
+  shape.lead_digits = detail::decimal_digits(lead);
+  shape.digits = shape.lead_digits;
+  shape.place = shape.point ? -fraction : -static_cast<std::int64_t>(decimals);
+  shape.mantissa_begin = static_cast<std::size_t>(mantissa - first);
+  shape.mantissa_end = static_cast<std::size_t>(p - first);
+  return shape.mantissa_end;
+}
+
+// The common shape of a field: blanks, then a plain number to the end of the field ("  -12.34").
+// False for a field of any other shape.
+inline bool scan_plain_real(std::string_view line, std::size_t start, std::size_t width, int decimals,
+                            RealShape& shape) {
+  if (start + width > line.size()) return false;
+  const std::size_t end = start + width;
+  while (start < end && line[start] == ' ') ++start;
+  return scan_plain_number(line, start, end, decimals, shape) == end;
+}
+
+// Scans the real in the field.
+inline RealShape scan_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
+  RealShape shape;
+  if (!scan_plain_real(line, start, width, decimals, shape)) {
+    shape = detail::scan_real_general(line, start, width, decimals);
+  }
+  return shape;
+}
+
+IntegerShape scan_integer(std::string_view line, std::size_t start, std::size_t width);
+
+// The value of an integer's shape; false, with `out` unchanged, outside -2147483648 to 2147483647
+// (the integer-range failure).
+bool to_int32(const IntegerShape& shape, std::int32_t& out);
+
+namespace detail {
+// Takes the shape by value, so that where to_single is inlined the common shape never has to be
+// stored to be handed over.
+bool to_single_general(RealShape shape, float& out);
+// The powers of ten that double precision holds exactly.
+inline constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+}  // namespace detail
+
+// The value of a number's shape as a single-precision real, by the rule of the record reader: the
+// first ten significant digits are kept and the later ones dropped (they only move the point), the
+// decimal value so formed is rounded to double precision (exactly, by one product or quotient of a
+// power of ten up to 1E22, else by a correctly rounded conversion of its text), and then to single
+// precision. False, with `out` unchanged, when the double lies above 3.4028235677973366E38 or at or
+// below 1.4012984591045735E-45 (the real-range failure). Infinities and NaNs convert with their
+// sign; zero keeps its sign.
+inline bool to_single(const RealShape& shape, float& out) {
+  // The common case, at most ten digits and a value below 1E10 with at most 22 decimals: one
+  // quotient, exact in its operands.
+  if (shape.form == RealForm::number && shape.digits > 0 && shape.digits <= 10 && shape.place <= 0 &&
+      shape.place >= -22) {
+    const float f = static_cast<float>(static_cast<double>(shape.lead) / detail::kExactTens[-shape.place]);
+    out = shape.negative ? -f : f;
+    return true;
+  }
+  return detail::to_single_general(shape, out);
+}
+
+// The value of a number's shape correctly rounded to double precision from all its digits (halves
+// to even): a value beyond the range is an infinity, one below it zero or a subnormal. `line` is
+// the line the shape was scanned from: a mantissa of more than kLeadDigits digits is read from it.
+double to_double(const RealShape& shape, std::string_view line);
+
+// ---- Fields ------------------------------------------------------------------------------------
+
+enum class ParseStatus : std::uint8_t { ok, invalid_character, out_of_range };
+
+struct ParseResult {
+  ParseStatus status = ParseStatus::ok;
+  std::size_t bad = 0;  // index in the line of the character that cannot belong to the number
+};
+
+// Converts the field [start, start + width) of `line`. Integers: a value outside the 32-bit range
+// is out of range. Reals: `decimals` implied decimals (free format passes 0), converted by
+// to_single. `out` is set only when the result is ok.
+ParseResult parse_integer(std::string_view line, std::size_t start, std::size_t width, std::int32_t& out);
+ParseResult parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals, float& out);
+// n consecutive fields of `width` columns from `start` into reals `stride` bytes apart from `first`.
+// Returns how many were read; when that is less than n, `failure` tells why the next one failed.
+std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
+                         std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+// Checks a real as parse_real does, without keeping it.
+ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);
+
+}  // namespace dtk

@@ -1,0 +1,390 @@
+// Reading numbers: I and F fields case by case, the forms the scanner accepts and its shapes, the
+// single-precision values against a frozen copy of the converter that served before the scanner (bit
+// for bit, on seeded random fields and boundary cases), and the double-precision values against the
+// C library's correctly rounded conversion.
+#include "number_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "number_edit.h"
+
+namespace dtk {
+namespace {
+
+std::string f(float v, int w, int d) {
+  std::string s;
+  put_real(s, v, w, d);
+  return s;
+}
+
+// ---- Fields ---------------------------------------------------------------------------------
+
+struct InputCase {
+  const char* field;
+  int d;
+  float expected;
+};
+
+TEST(RealInput, ReadsFieldsByTheFixedWidthRules) {
+  InputCase cases[] = {
+      {"1.5+2", 2, 150.0f},     {"1.5E2", 2, 150.0f},    {"1.5d+2", 2, 150.0f},   {"1.5q2", 2, 150.0f},
+      {"   1234", 2, 12.34f},   {"       ", 2, 0.0f},    {"  123.45", 2, 123.45f}, {"   12345", 2, 123.45f},
+      {"    1.2345", 4, 1.2345f}, {"     12345", 4, 1.2345f}, {"15E1", 2, 1.5f},  {"   12.3", 2, 12.3f},
+      {" 1 2.5 ", 2, 12.5f},   {"-", 2, 0.0f},           {".", 2, 0.0f},          {"+", 2, 0.0f},
+      {"  -99.00", 2, -99.0f}, {"1.5-2", 2, 0.015f},    {"12345678901234", 0, 12345678900000.0f},
+      {"0.000012345", 0, 0.000012345f}, {"3.4028234e38", 0, 3.4028234e38f},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    float v = -7.0f;
+    ParseResult r = parse_real(c.field, 0, std::strlen(c.field), c.d, v);
+    ASSERT_EQ(r.status, ParseStatus::ok);
+    EXPECT_EQ(v, c.expected);
+  }
+}
+
+TEST(RealInput, InfinitiesAndNaNsReadBack) {
+  float v = 0;
+  ASSERT_EQ(parse_real("  Inf  ", 0, 7, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isinf(v) && v > 0);
+  ASSERT_EQ(parse_real("-INF", 0, 4, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isinf(v) && v < 0);
+  ASSERT_EQ(parse_real("-NaN   ", 0, 7, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isnan(v) && std::signbit(v));
+  EXPECT_EQ(f(v, 7, 2), "-NaN   ");
+  ASSERT_EQ(parse_real("nan", 0, 3, 2, v).status, ParseStatus::ok);
+  EXPECT_TRUE(std::isnan(v) && !std::signbit(v));
+}
+
+TEST(RealInput, MalformedFieldsNameTheFaultyCharacter) {
+  struct Case {
+    const char* field;
+    std::size_t bad;
+  } cases[] = {
+      {"  1,5  ", 3}, {"1\t5", 1}, {"Infinity", 3}, {"12a", 2}, {"1.2.3", 3}, {"abc", 0}, {"1E5x", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    float v = 0;
+    ParseResult r = parse_real(c.field, 0, std::strlen(c.field), 2, v);
+    EXPECT_EQ(r.status, ParseStatus::invalid_character);
+    EXPECT_EQ(r.bad, c.bad);
+  }
+}
+
+TEST(RealInput, RangeIsThatOfSinglePrecision) {
+  float v = 0;
+  EXPECT_EQ(parse_real("1e39", 0, 4, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("-1e39", 0, 5, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("1e-46", 0, 5, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("1.4012984591045735e-45", 0, 22, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("1.5e-45", 0, 7, 0, v).status, ParseStatus::ok);
+  EXPECT_EQ(parse_real("3.40282356e38", 0, 13, 0, v).status, ParseStatus::ok);
+  EXPECT_EQ(parse_real("3.40282357e38", 0, 13, 0, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_real("0e999", 0, 5, 0, v).status, ParseStatus::ok);
+}
+
+TEST(IntegerInput, ReadsSignsDigitsAndBlanks) {
+  struct Case {
+    const char* field;
+    std::int32_t expected;
+  } cases[] = {{"  1 2", 12}, {"- 12", -12}, {"     ", 0}, {"-", 0}, {"000", 0}, {"+17", 17},
+               {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"  1961", 1961}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::int32_t v = -1;
+    ASSERT_EQ(parse_integer(c.field, 0, std::strlen(c.field), v).status, ParseStatus::ok);
+    EXPECT_EQ(v, c.expected);
+  }
+  std::int32_t v = 0;
+  EXPECT_EQ(parse_integer("12-", 0, 3, v).status, ParseStatus::invalid_character);
+  EXPECT_EQ(parse_integer("12-", 0, 3, v).bad, 2u);
+  EXPECT_EQ(parse_integer("3.0", 0, 3, v).bad, 1u);
+  EXPECT_EQ(parse_integer("1\t2", 0, 3, v).bad, 1u);
+  EXPECT_EQ(parse_integer("9999999999", 0, 10, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_integer("2147483648", 0, 10, v).status, ParseStatus::out_of_range);
+  EXPECT_EQ(parse_integer("99999999999999999999999", 0, 23, v).status, ParseStatus::out_of_range);
+  // Columns beyond the end of the line read as blanks.
+  EXPECT_EQ(parse_integer("12", 0, 6, v).status, ParseStatus::ok);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(parse_integer("12", 6, 6, v).status, ParseStatus::ok);
+  EXPECT_EQ(v, 0);
+}
+
+// ---- The converter as it was, frozen: a field to a single-precision real ------------------------
+
+struct Frozen {
+  int status = 0;  // 0 ok, 1 invalid character, 2 out of range
+  std::size_t bad = 0;
+  float value = 0.0f;
+};
+
+Frozen frozen_parse_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
+  auto col = [&](std::size_t i) { return i < line.size() ? line[i] : ' '; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const std::size_t end = start + width;
+  std::size_t i = start;
+  bool negative = false;
+  for (; i < end && (col(i) == ' ' || col(i) == '+' || col(i) == '0' || col(i) == '-'); ++i) negative |= col(i) == '-';
+  if (i < end && (lower(col(i)) == 'i' || lower(col(i)) == 'n')) {
+    const char* word = lower(col(i)) == 'i' ? "inf" : "nan";
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t j = i + k;
+      if (j >= end || lower(col(j)) != word[k]) return {1, (j < end && col(j) != ' ') ? j : i};
+    }
+    for (std::size_t j = i + 3; j < end; ++j) {
+      if (col(j) != ' ') return {1, j};
+    }
+    const float v = word[0] == 'i' ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    return {0, 0, std::copysign(v, negative ? -1.0f : 1.0f)};
+  }
+  std::uint64_t mantissa = 0;
+  int kept = 0;
+  std::int64_t scale = 0;
+  bool point = false, any_digit = false, significant = false;
+  for (; i < end; ++i) {
+    const char c = col(i);
+    if (c == ' ') continue;
+    if (digit(c)) {
+      any_digit = true;
+      if (!significant && c == '0') {
+        if (point) --scale;
+        continue;
+      }
+      significant = true;
+      if (kept < 10) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        ++kept;
+        if (point) --scale;
+      } else if (!point) {
+        ++scale;
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!point) scale -= decimals;
+  std::int64_t exponent = 0;
+  if (i < end) {
+    const char c = lower(col(i));
+    if (c == 'e' || c == 'd' || c == 'q') {
+      for (++i; i < end && col(i) == ' ';) ++i;
+    } else if (!((c == '+' || c == '-') && any_digit)) {
+      return {1, i};
+    }
+    bool exp_negative = false;
+    if (i < end && (col(i) == '+' || col(i) == '-')) exp_negative = col(i++) == '-';
+    for (; i < end; ++i) {
+      if (col(i) == ' ') continue;
+      if (!digit(col(i))) return {1, i};
+      if (exponent < 100000) exponent = exponent * 10 + (col(i) - '0');
+    }
+    if (exp_negative) exponent = -exponent;
+  }
+  if (mantissa == 0) return {0, 0, negative ? -0.0f : 0.0f};
+  const std::int64_t e10 = scale + exponent;
+  double v;
+  if (e10 >= -22 && e10 <= 22) {
+    double p = 1.0;  // every power of ten up to 1e22 is exact
+    for (std::int64_t k = 0; k < (e10 < 0 ? -e10 : e10); ++k) p *= 10.0;
+    v = e10 >= 0 ? static_cast<double>(mantissa) * p : static_cast<double>(mantissa) / p;
+  } else if (e10 > 400) {
+    v = std::numeric_limits<double>::infinity();
+  } else if (e10 < -400) {
+    v = 0.0;
+  } else {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llue%lld", static_cast<unsigned long long>(mantissa), static_cast<long long>(e10));
+    v = std::strtod(buf, nullptr);
+  }
+  if (v > 3.4028235677973366e38 || v <= 1.4012984591045735e-45) return {2};
+  const float f = static_cast<float>(v);
+  return {0, 0, negative ? -f : f};
+}
+
+std::uint32_t bits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// The field read both ways agrees in status, faulty column and the bits of the value.
+void expect_as_frozen(const std::string& line, std::size_t start, std::size_t width, int decimals) {
+  const Frozen want = frozen_parse_real(line, start, width, decimals);
+  float got = -7.0f;
+  const ParseResult r = parse_real(line, start, width, decimals, got);
+  ASSERT_EQ(static_cast<int>(r.status), want.status)
+      << '"' << line << "\" from " << start << " width " << width << " F.d " << decimals;
+  if (want.status == 1) {
+    ASSERT_EQ(r.bad, want.bad) << '"' << line << '"';
+  }
+  if (want.status == 0) {
+    ASSERT_EQ(bits(got), bits(want.value)) << '"' << line << "\" F." << decimals << ": " << std::hexfloat << got
+                                           << " instead of " << want.value;
+  }
+  // A check agrees with a read.
+  ASSERT_EQ(check_real(line, start, width, decimals).status, r.status) << '"' << line << '"';
+}
+
+TEST(RealInput, SameValuesAsBeforeOnBoundaryFields) {
+  const char* const fields[] = {
+      // digits kept and dropped: 10, 11, 19, 20 and many significant digits, before and after a point
+      "1234567890", "12345678901", "1234567890123456789", "12345678901234567890", "123456789012345678901234567890",
+      "0.1234567890123", "1234567.890123456789", "0.000000000012345678901234", "99999999999999999999.5",
+      // powers of ten at the ends of the exact range, and past them
+      "1e22", "1e23", "1E-22", "1e-23", "9999999999e22", "9999999999e-32", "1e400", "1e401", "1e-400", "1e-401",
+      "123456789012e28", "1.5e99999999", "1e-99999999", "0.0000000000000000000000000001",
+      // the ends of single precision
+      "3.4028235677973366e38", "3.4028235677973367e38", "3.40282356e38", "3.40282357e38", "1.4012984591045735e-45",
+      "1.4012984591045736e-45", "1.5e-45", "7e-46", "1e39", "-1e39",
+      // leading signs and zeros, bare-sign exponents, blanks inside, implied decimals
+      "0-5", "+-5", "-+5", "--5", "-0-5", "00+5", "10+5", "0.0+5", "0.+5", "1.5+2", "1.5-2", "15E1", " 1 2.5 ",
+      "1.5 E 2", "1.5E- 2", "1.5E+-2", "E5", "-", ".", "+", "   1234", "   .5", "5.", "-0.0", "0e999",
+      // Inf and NaN, right and wrong
+      "Inf", "-iNf", "  NaN  ", "-NaN", "0inf", "Infinity", "In", "I", "nan x", "Inf5",
+      // characters that cannot belong
+      "1,5", "1\t5", "12a", "1.2.3", "abc", "1E5x", "1e5.0", "'5'", "2.5x", "1 .5 .5",
+  };
+  for (const char* text : fields) {
+    SCOPED_TRACE(text);
+    const std::string line(text);
+    for (int d = 0; d <= 4; ++d) {
+      expect_as_frozen(line, 0, line.size(), d);
+      expect_as_frozen(line, 0, line.size() + 3, d);  // columns beyond the end of the line are blanks
+      expect_as_frozen("  " + line + "  ", 2, line.size(), d);
+    }
+  }
+}
+
+TEST(RealInput, SameValuesAsBeforeOnRandomFields) {
+  std::mt19937_64 rng(20261214);
+  const std::string alphabet = " +-0123456789.eEdDqQinfaINFAx,\t";
+  const std::string numeric = "  -0123456789999.";
+  for (int n = 0; n < 400000; ++n) {
+    const std::size_t width = 1 + rng() % 16;
+    std::string line;
+    const bool mostly_numeric = n % 4 != 0;
+    for (std::size_t k = 0; k < width; ++k) {
+      const std::string& from = mostly_numeric ? numeric : alphabet;
+      line += from[rng() % from.size()];
+    }
+    if (mostly_numeric && n % 3 == 0) line.insert(rng() % (line.size() + 1), rng() % 2 ? "e" : "+");
+    if (n % 7 == 0) line += std::to_string(rng() % 60);
+    const int decimals = static_cast<int>(rng() % 5);
+    expect_as_frozen(line, 0, line.size(), decimals);
+    expect_as_frozen(line, 1 % line.size(), line.size() + rng() % 3, decimals);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Values as the toolkit's files hold them: F7.2, F7.1, F8.2 and F10.4 texts of every size.
+  for (int n = 0; n < 200000; ++n) {
+    const double v = std::ldexp(static_cast<double>(rng() % 1000000) - 500000.0, static_cast<int>(rng() % 40) - 20);
+    char text[64];
+    const int decimals = static_cast<int>(rng() % 5);
+    std::snprintf(text, sizeof text, "%*.*f", 10, decimals, v);
+    expect_as_frozen(text, 0, std::strlen(text), decimals);
+    std::snprintf(text, sizeof text, "%.9e", v);
+    expect_as_frozen(text, 0, std::strlen(text), 0);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// ---- Double precision: every digit counts, correctly rounded --------------------------------------
+
+TEST(RealInput, DoublesAreCorrectlyRounded) {
+  std::mt19937_64 rng(1993);
+  for (int n = 0; n < 300000; ++n) {
+    // Digits, a point somewhere, an exponent: the form both this scanner and strtod read.
+    std::string text = rng() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(rng() % (n % 10 == 0 ? 60 : 20));
+    const int point = static_cast<int>(rng() % (digits + 1));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point) text += '.';
+      text += static_cast<char>('0' + rng() % 10);
+    }
+    if (n % 2 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 700) - 350);
+    const RealShape shape = scan_real(text, 0, text.size(), 0);
+    ASSERT_TRUE(shape.ok()) << text;
+    const double got = to_double(shape, text);
+    const double want = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << ": " << std::hexfloat << got << " instead of " << want;
+  }
+}
+
+TEST(RealInput, DoublesOfTheValuesSingleRoundingLoses) {
+  struct Case {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"0.35", 0.35},                      // a float would hold 0.3499999940...
+      {"4194304.3", 4194304.3},            // beyond 2^22 a float has no tenths
+      {"12345678901234567890123", 12345678901234567890123.0},
+      {"0-5", -5.0},
+      {"1.5+2", 150.0},
+      {"  -0.0", -0.0},
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {"1e-400", 0.0},
+      {"-Inf", -std::numeric_limits<double>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RealShape shape = scan_real(c.text, 0, std::strlen(c.text), 0);
+    ASSERT_TRUE(shape.ok());
+    const double got = to_double(shape, c.text);
+    EXPECT_EQ(std::memcmp(&got, &c.expected, sizeof got), 0) << std::hexfloat << got;
+  }
+  const RealShape nan = scan_real("-NaN", 0, 4, 0);
+  EXPECT_TRUE(std::isnan(to_double(nan, "-NaN")) && std::signbit(to_double(nan, "-NaN")));
+}
+
+// ---- Shapes -------------------------------------------------------------------------------------
+
+TEST(RealShape, DigitsPlaceAndErrors) {
+  struct Case {
+    const char* field;
+    int decimals;
+    ScanError error;
+    std::size_t bad;
+    bool negative;
+    std::int64_t digits, place;
+  } cases[] = {
+      {"  -12.34", 2, ScanError::none, 0, true, 4, -2},
+      {"   1234", 2, ScanError::none, 0, false, 4, -2},  // implied decimals
+      {"  0.050", 2, ScanError::none, 0, false, 2, -3},   // leading zeros are no significant digits
+      {"15E1", 2, ScanError::none, 0, false, 2, -1},      // the exponent applies after the implied decimals
+      {"0-5", 0, ScanError::none, 0, true, 1, 0},
+      {"1 2.5", 0, ScanError::none, 0, false, 3, -1},
+      {"12345678901234567890123", 0, ScanError::none, 0, false, 23, 0},
+      {"   ", 0, ScanError::none, 0, false, 0, 0},
+      {"1.2.3", 2, ScanError::character, 3, false, 0, 0},
+      {"0.+5", 0, ScanError::character, 2, false, 0, 0},  // a 0 before the point is no mantissa digit
+      {"Infinity", 0, ScanError::name, 3, false, 0, 0},
+      {"In  ", 0, ScanError::name, 0, false, 0, 0},
+      {"1E5x", 0, ScanError::exponent, 3, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const RealShape s = scan_real(c.field, 0, std::strlen(c.field), c.decimals);
+    EXPECT_EQ(s.error, c.error);
+    if (!s.ok()) {
+      EXPECT_EQ(s.bad, c.bad);
+      continue;
+    }
+    EXPECT_EQ(s.negative, c.negative);
+    EXPECT_EQ(s.digits, c.digits);
+    EXPECT_EQ(s.place, c.place);
+  }
+}
+
+}  // namespace
+}  // namespace dtk
