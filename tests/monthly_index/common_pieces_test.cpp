@@ -272,7 +272,9 @@ TEST(LocationColumn, KeptValuesGiveEachLocationTheColumnOfItsOwnReading) {
       // The numbers take the second line too, which is also read as the first month line.
       {"location numbers over two lines", crlf({"101 205", "1005 77", "1961 1 1 2 3 4", "1961 2 5 6 7 8"}), 4, 2},
       {"month lines continued on the next, empty lines passed, values beyond the locations ignored",
-       crlf({"7 8 9", "1961 1 1.5", "", "2.5 3.5", "1961 2 -1.5 -2.5 -3.5 -4.5 x", "   ", "1961\t3\t0.04\t0.05\t-0.05"}), 3, 3},
+       crlf({"7 8 9", "1961 1 1.5", "", "2.5 3.5", "1961 2 -1.5 -2.5 -3.5 -4.5 x", "   ",
+             "1961\t3\t0.04\t0.05\t-0.05"}),
+       3, 3},
   };
   const Text<30> name("tempmonthly.ser");
   for (const Case& c : cases) {
@@ -314,8 +316,8 @@ TEST(LocationColumn, LaterLocationsDoNotReadTheMonthlySeriesFileAgain) {
   EXPECT_TRUE(same_bytes(get_file("ms_temp.txt"), crlf({"     12", "2001\t 1\t    2.0", "2001\t 2\t    4.0"})));
   r = run_in_process([&] { input(2, 2, 1, name, &kept); });
   EXPECT_EQ(r.exit_code, 8);
-  EXPECT_TRUE(same_bytes(
-      r.err, crlf({"The value of the STATUS specifier in an OPEN statement does not match the file status (unit= 1)."}) + kPause));
+  const std::string missing = "The value of the STATUS specifier in an OPEN statement does not match the file status";
+  EXPECT_TRUE(same_bytes(r.err, crlf({missing + " (unit= 1)."}) + kPause));
 }
 
 class IndexTableTest : public ::testing::Test {

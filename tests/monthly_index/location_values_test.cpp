@@ -44,7 +44,7 @@ const std::vector<std::vector<std::string>> k2001Values{
 };
 
 std::string monthly_file(const std::string& last_line) {
-  std::vector<std::string> lines{"5001 5002 5003 5004"};
+  std::vector<std::string> lines{kNumbers[0] + " " + kNumbers[1] + " " + kNumbers[2] + " " + kNumbers[3]};
   lines.insert(lines.end(), k2001Lines.begin(), k2001Lines.end());
   for (int month = 1; month <= 11; ++month) {
     // May leaves every location at April's 0.0.
@@ -66,9 +66,9 @@ TEST(MonthlyIndexLocationValues, ValuesLeftUnchangedByALineKeepThoseOfTheLineBef
   EXPECT_TRUE(same_bytes(r.out, console_with_summary(kCalorixFiles)));
   EXPECT_TRUE(same_bytes(r.err, kPause));
 
-  std::vector<std::string> series{left("Calibration period: 2002-2002", 40), "      " + right("5001", 7) +
-                                                                                  right("5002", 7) + right("5003", 7) +
-                                                                                  right("5004", 7)};
+  std::string numbers = "      ";
+  for (const std::string& n : kNumbers) numbers += right(n, 7);
+  std::vector<std::string> series{left("Calibration period: 2002-2002", 40), numbers};
   std::vector<std::string> column{right("5004", 7)};
   std::vector<std::string> table{right("5004", 7), "Calibration period:2002-2002", "Length:      1"};
   for (int year = 2001; year <= 2002; ++year) {
@@ -106,7 +106,9 @@ TEST(MonthlyIndexLocationValues, MalformedValueOfTheLastLocationInTheLastMonthEn
                                       std::string(23, ' ') + "?"}) +
                                     kPause));
   std::vector<std::string> column{right("5001", 7)};
-  for (int month = 1; month <= 12; ++month) column.push_back(column_line(2001, month, k2001Values[0][static_cast<std::size_t>(month - 1)]));
+  for (int month = 1; month <= 12; ++month) {
+    column.push_back(column_line(2001, month, k2001Values[0][static_cast<std::size_t>(month - 1)]));
+  }
   for (int month = 1; month <= 11; ++month) column.push_back(column_line(2002, month, "0.0"));
   std::map<std::string, std::string> files = reset_files(kCalorixFiles);
   files["ti.par"] = crlf({"     4  2001  2002"});
