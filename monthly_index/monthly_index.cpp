@@ -33,13 +33,23 @@ struct MonthlyTables {
   IndexWork index;
   IndexTable table;
   SeriesWork series;
+  MonthlyValues monthly;  // sized by the first location's extraction
 };
 
 }  // namespace
 
-void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file) {
+void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file,
+           MonthlyValues* kept) {
+  constexpr std::string_view kColumnFile = "ms_temp.txt";
+  // "tab_char.txt" is read for every location, whether the values come from the file or were kept.
   const char separator = read_separator();
-  write_location_column(location, locations, records, series_file.view(), "ms_temp.txt", separator);
+  if (kept == nullptr) {
+    write_location_column(location, locations, records, series_file.view(), kColumnFile, separator);
+  } else if (kept->holds(locations, records)) {
+    write_kept_column(location, *kept, kColumnFile, separator);
+  } else {
+    write_location_column(location, locations, records, series_file.view(), kColumnFile, separator, *kept);
+  }
 }
 
 void output(std::int32_t location, RunSettings& s, const MonthlyVariant& v, const SeriesNames& index_names,
@@ -85,7 +95,7 @@ void monthly_index_body(const MonthlyVariant& v) {
   auto tables = std::make_unique<MonthlyTables>();
   const std::int32_t locations = s.locations;
   for (std::int32_t location = 1; location <= locations; ++location) {
-    input(location, s.locations, s.records, series_file);
+    input(location, s.locations, s.records, series_file, &tables->monthly);
     compute_index(s, v.logarithm_step, v.index_table, tables->index);
     output(location, s, v, index_names, tables->table, tables->series);
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "index_table.h"
+#include "location_column.h"
 #include "run_settings.h"
 #include "series_file.h"
 #include "text.h"
@@ -37,8 +38,11 @@ void calorix_body();
 void pluvix_body();
 
 // The location extraction before the index computation of location `location`: the separator, then
-// "ms_temp.txt" with the location's values as read from the monthly series file.
-void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file);
+// "ms_temp.txt" with the location's values. With `kept`, the first extraction reads the monthly
+// series file and keeps all its values there, and the following ones write from what it kept;
+// without, every extraction reads the file.
+void input(std::int32_t location, std::int32_t locations, std::int32_t records, const Text<30>& series_file,
+           MonthlyValues* kept = nullptr);
 
 // After the index computation of location `location`: reads the index table, sets the number of
 // records to its row count, adds the location's column of each run length to the series files, and

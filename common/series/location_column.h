@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "text.h"
 
@@ -41,5 +42,36 @@ float precipitation_floor(float value);
 void write_location_column(std::int32_t location, std::int32_t locations, std::int32_t records,
                            std::string_view series_file, std::string_view column_file, char separator,
                            ValueTransform transform = nullptr);
+
+// Every value of a monthly series file as an extraction read it, so that Calorix and Pluvix read
+// the file's values once per run: the location numbers, the year and month of each month line, and
+// each location's value after each month line. A line that leaves a value unchanged (a null value,
+// "/") leaves the one of the line before, 0 before the first line, just as a location's own value
+// does when its extraction reads the file.
+struct MonthlyValues {
+  bool kept = false;  // set once an extraction has read the whole file
+  std::int32_t locations = 0;
+  std::int32_t records = 0;
+  std::vector<std::int32_t> numbers;  // [location - 1]
+  std::vector<std::int32_t> years;    // [record]
+  std::vector<std::int32_t> months;   // [record]
+  std::vector<float> values;          // [record * locations + location - 1]
+
+  // True when the values of a file of `locations` locations and `records` month lines are kept.
+  bool holds(std::int32_t locations, std::int32_t records) const;
+};
+
+// write_location_column without a transform, reading every value of every month line into `kept`
+// (sized to the file, `locations` x `records` values) instead of only checking the others'
+// values: the same reads, checks, failures and lines.
+void write_location_column(std::int32_t location, std::int32_t locations, std::int32_t records,
+                           std::string_view series_file, std::string_view column_file, char separator,
+                           MonthlyValues& kept);
+
+// Writes the location column file `column_file` (unit 2) of location `location` from the values
+// that an extraction kept, without opening the monthly series file: the lines that
+// write_location_column would write for it.
+void write_kept_column(std::int32_t location, const MonthlyValues& kept, std::string_view column_file,
+                       char separator);
 
 }  // namespace dtk
