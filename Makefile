@@ -2,13 +2,15 @@
 # make demo        build, then the whole drought analysis on the example data (build/demo/)
 # make sanitize    the same tests in a build with AddressSanitizer and UBSan (build-asan/)
 # make bench       build and run the benchmarks (build-bench/)
+# make bench-capacity  whole runs of Calorix, Pluvix and the SPI run at full capacity, timed
+#                  (build-bench/capacity/; hours; BENCH_LOCATIONS=500 and the like scale it down)
 # make fuzz        build the fuzz targets with clang (build-fuzz/) and run each for FUZZ_SECONDS
 # make fuzz-short  the same, about a minute in all (CI)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 1
 
-.PHONY: all build test demo sanitize bench fuzz-build fuzz fuzz-short clean
+.PHONY: all build test demo sanitize bench bench-capacity fuzz-build fuzz fuzz-short clean
 
 all: build
 
@@ -32,6 +34,11 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bin/record_io_bench
 	./build-bench/bin/index_run_bench
+
+bench-capacity:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDTK_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target calorix pluvix vorseld feedix quantor partix batrun capacity_series
+	bench/capacity.sh --bin build-bench/bin build-bench/capacity
 
 fuzz-build:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTK_FUZZ=ON
