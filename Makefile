@@ -33,6 +33,7 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDTK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bin/record_io_bench
+	./build-bench/bin/series_file_bench
 	./build-bench/bin/index_run_bench
 
 bench-capacity:
