@@ -6,9 +6,10 @@
 //                          into "work.ser" and back, the merge every hundredth location takes
 //   MergeAtLast/9900/100   location 10,000 of 10,000: the last group's 100 columns behind 9,900
 //
-// Each iteration starts from the same files (copied in while the clock is stopped). Bytes per second
-// count every byte read and written, both passes: the files read, the scratch file written and read
-// again, and the file written back.
+// The files live in a folder of their own under the temporary folder (TMPDIR): about 600 MB for a
+// merge. Each iteration starts from the same files (copied in while the clock is stopped). Bytes per
+// second count every byte read and written, both passes: the files read, the scratch file written and
+// read again, and the file written back.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -72,8 +73,8 @@ class Folder {
  public:
   Folder(std::int32_t before, std::int32_t in_group)
       : table_(std::make_unique<dtk::IndexTable>()), work_(std::make_unique<dtk::SeriesWork>()) {
-    char name[] = "/tmp/dtk-series-bench-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::string name = (fs::temp_directory_path() / "dtk-series-bench-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + name);
     path_ = name;
     previous_ = fs::current_path();
     fs::current_path(path_);
