@@ -5,6 +5,8 @@
 # make install     make release, then install it into PREFIX (default /usr/local), stripped
 # make sanitize    the same tests in a build with AddressSanitizer and UBSan (build-asan/)
 # make bench       build and run the benchmarks (build-bench/)
+# make bench-capacity  whole runs of Calorix, Pluvix and the SPI run at full capacity, timed
+#                  (build-bench/capacity/; hours; BENCH_LOCATIONS=500 and the like scale it down)
 # make fuzz        build the fuzz targets with clang (build-fuzz/) and run each for FUZZ_SECONDS
 # make fuzz-short  the same, about a minute in all (CI)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,7 +20,7 @@ RELEASE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
 # install/ is a folder of the source tree: without .PHONY, make would take it for the target.
-.PHONY: all build test release demo install sanitize bench fuzz-build fuzz fuzz-short clean
+.PHONY: all build test release demo install sanitize bench bench-capacity fuzz-build fuzz fuzz-short clean
 
 all: build
 
@@ -48,7 +50,13 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDTK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bin/record_io_bench
+	./build-bench/bin/series_file_bench
 	./build-bench/bin/index_run_bench
+
+bench-capacity:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDTK_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target calorix pluvix vorseld feedix quantor partix batrun capacity_series
+	bench/capacity.sh --bin build-bench/bin build-bench/capacity
 
 fuzz-build:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTK_FUZZ=ON
