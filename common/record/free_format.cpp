@@ -91,11 +91,19 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
   if (!next_line()) return false;
   std::size_t p = 0;
   bool value_since_comma = false;
+  // Where the block scan of checked values may start again, once it has stopped at a value of
+  // another shape: past the block it stopped in, so that a line of such values costs each block once.
+  std::size_t blocks_from = 0;
   while (cursor.has_next()) {
     if (const std::int64_t left = cursor.checked_left(); left > 0) {
       // Values to be checked only: pass over them here, and leave what is not simply a number to
       // the general scan below, from its first character.
-      const std::int64_t passed = pass_checked_values(line, p, left);
+      std::int64_t passed = 0;
+      if (p >= blocks_from) {
+        passed = pass_plain_run(line, p, left);
+        if (passed < left && p < line.size()) blocks_from = p + 64;
+      }
+      if (passed == 0) passed = pass_checked_values(line, p, left);
       if (passed > 0) {
         cursor.skip_elements(passed);
         value_since_comma = true;
@@ -106,6 +114,7 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
     if (p == line.size()) {
       if (!next_line()) return false;
       p = 0;
+      blocks_from = 0;
       continue;
     }
     const char c = line[p];

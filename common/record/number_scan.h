@@ -164,6 +164,27 @@ inline bool scan_plain_real(std::string_view line, std::size_t start, std::size_
   return scan_plain_number(line, start, end, decimals, shape) == end;
 }
 
+// Runs of the common shape, as a monthly line holds them by the ten thousand: values of the shape of
+// scan_plain_number (an optional sign, then digits with at most one point, at least one digit) of
+// at most kPlainRunWidth characters each, parted by blanks and tabs. Such a value is always a real
+// within single precision's range (at most 16 digits put it between 1E-16 and 1E16, or zero), so a
+// read that only checks it has nothing more to do. The bytes are classified 64 at a time; whatever
+// else a value or a separator holds (a comma, "/", "*", a quote, a letter, an exponent's bare sign,
+// a second point or sign, a sign alone, a longer value) ends the run in the block of the value it
+// belongs to, to be read the general way from there.
+inline constexpr std::size_t kPlainRunWidth = 16;
+
+// Passes over at most `limit` values of that shape from `p` on, up to the first value of another
+// shape. `p` stands where a value may begin (at the start of a line, or just after a value, a
+// separator or a comma). Returns how many values were passed and moves `p` past them and, maybe,
+// past separators after them: the first value not passed begins at or after `p`, with nothing but
+// separators before it. What the line holds after the `limit`-th value does not matter.
+std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit);
+namespace detail {
+// The same, with the bytes classified one by one as on a machine without vector registers.
+std::int64_t pass_plain_run_portably(std::string_view line, std::size_t& p, std::int64_t limit);
+}  // namespace detail
+
 // Scans the real in the field.
 inline RealShape scan_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
   RealShape shape;
