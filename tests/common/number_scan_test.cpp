@@ -198,6 +198,52 @@ TEST(RealInput, SameValuesAsBeforeOnRandomFields) {
   }
 }
 
+// Fields as the writer edits them ("  -1.23" in F7.2) are read as one word; every field of that form
+// takes that way, and reads as before, whatever the bytes after it.
+TEST(RealInput, EditedFieldsAsBefore) {
+  std::mt19937_64 rng(20261219);
+  const std::string alphabet = " -+0123456789.eE,\t";
+  // Blanks, "-" or nothing, at least one digit, the point, `decimals` digits.
+  auto edited = [](const std::string& f, int decimals) {
+    std::size_t i = f.find_first_not_of(' ');
+    if (i == std::string::npos) return false;
+    if (f[i] == '-') ++i;
+    const std::size_t point = f.size() - static_cast<std::size_t>(decimals) - 1;
+    if (i >= point || f[point] != '.') return false;
+    for (std::size_t k = i; k < f.size(); ++k) {
+      if (k != point && (f[k] < '0' || f[k] > '9')) return false;
+    }
+    return true;
+  };
+  for (int n = 0; n < 400000; ++n) {
+    const std::size_t width = 2 + rng() % 7;
+    const int decimals = static_cast<int>(rng() % (width - 1));
+    std::string field;
+    if (n % 4 != 0) {
+      char text[64];
+      const double v = (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 7));
+      std::snprintf(text, sizeof text, "%*.*f", static_cast<int>(width), decimals, v);
+      field = text;
+    }
+    if (field.size() != width) {
+      field.clear();
+      for (std::size_t k = 0; k < width; ++k) field += alphabet[rng() % alphabet.size()];
+    }
+    if (n % 3 == 0) field[rng() % width] = alphabet[rng() % alphabet.size()];
+    std::string line(rng() % 3, ' ');
+    const std::size_t start = line.size();
+    line += field;
+    for (std::size_t k = rng() % 9; k > 0; --k) line += alphabet[rng() % alphabet.size()];
+    RealShape shape;
+    if (start + 8 <= line.size()) {
+      ASSERT_EQ(detail::scan_edited_real(line, start, width, decimals, shape), edited(field, decimals))
+          << '"' << field << "\" F" << width << '.' << decimals;
+    }
+    expect_as_frozen(line, start, width, decimals);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // ---- Double precision: every digit counts, correctly rounded --------------------------------------
 
 TEST(RealInput, DoublesAreCorrectlyRounded) {

@@ -5,7 +5,9 @@
 // series rows. Every read's values, the failure message, its position and the exit code must agree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -111,6 +113,54 @@ TEST(MonthlyLines, KeptValuesAsTheModel) {
     r.end_branch = n % 5 == 0;
     r.use_file = true;
     r.max_reads = 1 + static_cast<int>(rng() % 4);
+    expect_as_model(r);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Rows of an index series file: the year and month in six columns, then F7.2 fields as the writer
+// edits them, now and then (about one in `odd`) a field of another form, rows cut short.
+std::string series_rows(std::mt19937_64& rng, int values, int odd) {
+  static const std::vector<std::string> kOtherFields = {
+      "   1234", "1.5E2  ", "  -0.00", " 12.5  ", "*******", "  Inf  ", "-NaN   ", "  1,5  ", "\t  1.00", "- 1.23 ",
+      "  +1.23", "    .50", "   -.5 ", "1.2.3  ", "   1-40", " 1 2.34", "0000.01", "  --1.2", "12345.6", "  1.234"};
+  std::string text;
+  const int rows = 1 + static_cast<int>(rng() % 3);
+  for (int t = 0; t < rows; ++t) {
+    std::string row = "1961" + std::string(t < 9 ? " " : "") + std::to_string(t + 1);
+    const int n = rng() % 5 == 0 ? static_cast<int>(rng() % (values + 1)) : values;
+    for (int k = 0; k < n; ++k) {
+      if (odd > 0 && rng() % static_cast<unsigned>(odd) == 0) {
+        row += kOtherFields[rng() % kOtherFields.size()];
+        continue;
+      }
+      char field[32];
+      const double v = (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 6));
+      std::snprintf(field, sizeof field, "%7.2f", v);
+      row += std::string(field).size() == 7 ? field : "*******";
+    }
+    if (rng() % 4 == 0 && !row.empty()) row.resize(row.size() - rng() % 4);  // the last field cut short
+    text += row + "\r\n";
+  }
+  return text;
+}
+
+// An index series file's rows read by their field lists: year, month and `count` values, or six
+// columns skipped and `count` values.
+TEST(MonthlyLines, SeriesRowsAsTheModel) {
+  static const ReadCase kRow{"(I4,I2,10000F7.2)", Shape::int_int_real_run, 10000, "Number of locations"};
+  static const ReadCase kValues{"(6X,10000F7.2)", Shape::real_run, 10000, "Number of locations"};
+  std::mt19937_64 rng(20261220);
+  for (int n = 0; n < 3000; ++n) {
+    const std::int32_t count = static_cast<std::int32_t>(rng() % (n % 4 == 0 ? 300 : 40));
+    const std::string content = series_rows(rng, count, n % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 200));
+    ReadRun r;
+    r.c = n % 2 == 0 ? &kRow : &kValues;
+    r.content = content;
+    r.count = count;
+    r.end_branch = n % 5 == 0;
+    r.use_file = true;
+    r.max_reads = 1 + static_cast<int>(rng() % 3);
     expect_as_model(r);
     if (::testing::Test::HasFailure()) return;
   }
