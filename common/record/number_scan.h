@@ -244,8 +244,12 @@ inline constexpr std::size_t kPlainRunWidth = 16;
 // separators before it. What the line holds after the `limit`-th value does not matter.
 std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit);
 namespace detail {
-// The same, with the bytes classified one by one as on a machine without vector registers.
-std::int64_t pass_plain_run_portably(std::string_view line, std::size_t& p, std::int64_t limit);
+// The ways the bytes can be classified: one at a time (any machine), 16 at a time (SSE2, every
+// x86-64 processor) and 32 at a time (AVX2, taken where the processor has it). The same run,
+// passed a way of the caller's choosing, where that way is available.
+enum class PlainRunWay : std::uint8_t { portable, vector16, vector32 };
+bool plain_run_way_available(PlainRunWay way);
+std::int64_t pass_plain_run_by(PlainRunWay way, std::string_view line, std::size_t& p, std::int64_t limit);
 }  // namespace detail
 
 // Scans the real in the field.

@@ -13,6 +13,13 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#define DTK_PLAIN_RUN_SSE2 1
+#endif
+// Where the compiler builds functions for a processor feature of their own, a run is passed with
+// AVX2 on the processors that have it (32 bytes to a register, and a bit count in one instruction).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DTK_PLAIN_RUN_AVX2 1
 #endif
 
 namespace dtk {
@@ -28,69 +35,103 @@ struct ByteClasses {
   std::uint64_t sign = 0;       // "+" or "-"
 };
 
-// One byte at a time, for any compiler and machine.
-[[gnu::always_inline]] inline ByteClasses classify_portably(const char* p) {
-  ByteClasses c;
-  for (std::size_t k = 0; k < kBlock; ++k) {
-    const char b = p[k];
-    const std::uint64_t bit = std::uint64_t{1} << k;
-    if (b == ' ' || b == '\t') c.separator |= bit;
-    if (b >= '0' && b <= '9') c.digit |= bit;
-    if (b == '.') c.point |= bit;
-    if (b == '+' || b == '-') c.sign |= bit;
-  }
-  return c;
-}
-
-#if defined(__SSE2__) || defined(_M_X64)
-
-// Sixteen bytes at a time; SSE2 is part of every x86-64 processor.
-[[gnu::always_inline]] inline ByteClasses classify(const char* p) {
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i point = _mm_set1_epi8('.');
-  const __m128i plus = _mm_set1_epi8('+');
-  const __m128i minus = _mm_set1_epi8('-');
-  // "0" to "9" moved to the 10 lowest signed bytes, -128 to -119.
-  const __m128i to_lowest = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m128i above_digits = _mm_set1_epi8(-118);
-  ByteClasses c;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const auto mask = [k](__m128i m) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
-    };
-    c.separator |= mask(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)));
-    c.digit |= mask(_mm_cmplt_epi8(_mm_add_epi8(v, to_lowest), above_digits));
-    c.point |= mask(_mm_cmpeq_epi8(v, point));
-    c.sign |= mask(_mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, minus)));
-  }
-  return c;
-}
-
-#else
-
-ByteClasses classify(const char* p) { return classify_portably(p); }
-
-#endif
-
 // The bits set in x, counted without a processor instruction that not every x86-64 machine has.
-int count_bits(std::uint64_t x) {
+[[gnu::always_inline]] inline int count_bits(std::uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555ULL;
   x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
+// The ways a block is classified and its bits counted.
+
+// One byte at a time, for any compiler and machine.
+struct Portable {
+  [[gnu::always_inline]] static ByteClasses classify(const char* p) {
+    ByteClasses c;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const char b = p[k];
+      const std::uint64_t bit = std::uint64_t{1} << k;
+      if (b == ' ' || b == '\t') c.separator |= bit;
+      if (b >= '0' && b <= '9') c.digit |= bit;
+      if (b == '.') c.point |= bit;
+      if (b == '+' || b == '-') c.sign |= bit;
+    }
+    return c;
+  }
+  [[gnu::always_inline]] static int count(std::uint64_t x) { return count_bits(x); }
+};
+
+#if DTK_PLAIN_RUN_SSE2
+
+// Sixteen bytes at a time; SSE2 is part of every x86-64 processor.
+struct Vector16 {
+  [[gnu::always_inline]] static ByteClasses classify(const char* p) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i plus = _mm_set1_epi8('+');
+    const __m128i minus = _mm_set1_epi8('-');
+    // "0" to "9" moved to the 10 lowest signed bytes, -128 to -119.
+    const __m128i to_lowest = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i above_digits = _mm_set1_epi8(-118);
+    ByteClasses c;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const auto mask = [k](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
+      };
+      c.separator |= mask(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)));
+      c.digit |= mask(_mm_cmplt_epi8(_mm_add_epi8(v, to_lowest), above_digits));
+      c.point |= mask(_mm_cmpeq_epi8(v, point));
+      c.sign |= mask(_mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, minus)));
+    }
+    return c;
+  }
+  [[gnu::always_inline]] static int count(std::uint64_t x) { return count_bits(x); }
+};
+
+#endif
+
+#if DTK_PLAIN_RUN_AVX2
+
+// Thirty-two bytes at a time. Not inlined where it is written: only into the pass built for AVX2.
+struct Vector32 {
+  __attribute__((target("avx2"))) static ByteClasses classify(const char* p) {
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i point = _mm256_set1_epi8('.');
+    const __m256i plus = _mm256_set1_epi8('+');
+    const __m256i minus = _mm256_set1_epi8('-');
+    const __m256i to_lowest = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m256i above_digits = _mm256_set1_epi8(-118);
+    ByteClasses c;
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const auto mask = [k](__m256i m) __attribute__((target("avx2"))) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m))) << (32 * k);
+      };
+      c.separator |= mask(_mm256_or_si256(_mm256_cmpeq_epi8(v, blank), _mm256_cmpeq_epi8(v, tab)));
+      c.digit |= mask(_mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(v, to_lowest)));
+      c.point |= mask(_mm256_cmpeq_epi8(v, point));
+      c.sign |= mask(_mm256_or_si256(_mm256_cmpeq_epi8(v, plus), _mm256_cmpeq_epi8(v, minus)));
+    }
+    return c;
+  }
+  __attribute__((target("popcnt"))) static int count(std::uint64_t x) { return __builtin_popcountll(x); }
+};
+
+#endif
+
 // a + b + carry; returns the carry out.
-std::uint64_t add_with_carry(std::uint64_t a, std::uint64_t b, std::uint64_t carry, std::uint64_t& sum) {
+[[gnu::always_inline]] inline std::uint64_t add_with_carry(std::uint64_t a, std::uint64_t b, std::uint64_t carry, std::uint64_t& sum) {
   const std::uint64_t partial = a + b;
   sum = partial + carry;
   return static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
 }
 
-template <ByteClasses (*classify_block)(const char*)>
-std::int64_t pass_run(std::string_view line, std::size_t& p, std::int64_t limit) {
+template <class Machine>
+[[gnu::always_inline]] inline std::int64_t pass_run(std::string_view line, std::size_t& p, std::int64_t limit) {
   if (limit <= 0) return 0;
   const char* const data = line.data();
   const std::size_t size = line.size();
@@ -109,24 +150,28 @@ std::int64_t pass_run(std::string_view line, std::size_t& p, std::int64_t limit)
     const std::size_t available = size - base;
     ByteClasses c;
     if (available >= kBlock) {
-      c = classify_block(data + base);
+      c = Machine::classify(data + base);
     } else {
       // The end of the line ends a value as a blank does.
       std::memset(padded, ' ', kBlock);
       std::memcpy(padded, data + base, available);
-      c = classify_block(padded);
+      c = Machine::classify(padded);
     }
     std::uint64_t value = ~c.separator;
     std::uint64_t starts = value & ~((value << 1) | open);
     // The bytes up to the end of the limit-th value; beyond them the line is as good as blank.
     std::uint64_t keep = ~std::uint64_t{0};
     bool last = false;
+    // The values that begin in the block and count towards the limit.
+    std::int64_t begun = Machine::count(starts);
     if (closing) {
+      begun = 0;  // up to the end of the value left open nothing begins
       if (c.separator != 0) {
         keep = (c.separator & (0 - c.separator)) - 1;
         last = true;
       }
-    } else if (const std::int64_t wanted = limit - passed; count_bits(starts) >= wanted) {
+    } else if (const std::int64_t wanted = limit - passed; begun >= wanted) {
+      begun = wanted;
       std::uint64_t s = starts;
       for (std::int64_t k = 1; k < wanted; ++k) s &= s - 1;
       const std::uint64_t from = s & (0 - s);
@@ -171,9 +216,9 @@ std::int64_t pass_run(std::string_view line, std::size_t& p, std::int64_t limit)
       p = base;
       return passed;
     }
-    passed += count_bits(starts);
+    passed += begun;
     if (last) {
-      p = base + static_cast<std::size_t>(count_bits(keep));
+      p = base + static_cast<std::size_t>(std::countr_one(keep));
       return passed;
     }
     if (available < kBlock) {
@@ -187,16 +232,64 @@ std::int64_t pass_run(std::string_view line, std::size_t& p, std::int64_t limit)
   }
 }
 
+#if DTK_PLAIN_RUN_SSE2
+std::int64_t pass_run_vector16(std::string_view line, std::size_t& p, std::int64_t limit) {
+  return pass_run<Vector16>(line, p, limit);
+}
+#endif
+
+#if DTK_PLAIN_RUN_AVX2
+__attribute__((target("avx2,popcnt"))) std::int64_t pass_run_vector32(std::string_view line, std::size_t& p,
+                                                                     std::int64_t limit) {
+  return pass_run<Vector32>(line, p, limit);
+}
+
+bool have_avx2() {
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return have;
+}
+#endif
+
 }  // namespace
 
 std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit) {
-  return pass_run<classify>(line, p, limit);
+#if DTK_PLAIN_RUN_AVX2
+  if (have_avx2()) return pass_run_vector32(line, p, limit);
+#endif
+#if DTK_PLAIN_RUN_SSE2
+  return pass_run_vector16(line, p, limit);
+#else
+  return pass_run<Portable>(line, p, limit);
+#endif
 }
 
 namespace detail {
-std::int64_t pass_plain_run_portably(std::string_view line, std::size_t& p, std::int64_t limit) {
-  return pass_run<classify_portably>(line, p, limit);
+
+bool plain_run_way_available(PlainRunWay way) {
+  switch (way) {
+    case PlainRunWay::portable: return true;
+#if DTK_PLAIN_RUN_SSE2
+    case PlainRunWay::vector16: return true;
+#endif
+#if DTK_PLAIN_RUN_AVX2
+    case PlainRunWay::vector32: return have_avx2();
+#endif
+    default: return false;
+  }
 }
+
+std::int64_t pass_plain_run_by(PlainRunWay way, std::string_view line, std::size_t& p, std::int64_t limit) {
+  switch (way) {
+#if DTK_PLAIN_RUN_SSE2
+    case PlainRunWay::vector16: return pass_run_vector16(line, p, limit);
+#endif
+#if DTK_PLAIN_RUN_AVX2
+    case PlainRunWay::vector32: return pass_run_vector32(line, p, limit);
+#endif
+    default: return pass_run<Portable>(line, p, limit);
+  }
+}
+
 }  // namespace detail
 
 }  // namespace dtk

@@ -339,8 +339,6 @@ TEST(RealShape, DigitsPlaceAndErrors) {
 namespace dtk {
 namespace {
 
-using PassRun = std::int64_t (*)(std::string_view, std::size_t&, std::int64_t);
-
 bool is_separator(char c) { return c == ' ' || c == '\t'; }
 
 // The run as a walk from value to value with the scanner of one number finds it: how many values
@@ -375,10 +373,10 @@ Walk walk_values(std::string_view line, std::size_t p, std::int64_t limit) {
 
 // The block scan passes exactly the values of the walk, or stops early only at the block that holds
 // a value of another shape, and leaves `p` where the walk would go on.
-void expect_as_walk(PassRun pass, std::string_view line, std::size_t p, std::int64_t limit) {
+void expect_as_walk(detail::PlainRunWay way, std::string_view line, std::size_t p, std::int64_t limit) {
   const Walk w = walk_values(line, p, limit);
   std::size_t at = p;
-  const std::int64_t passed = pass(line, at, limit);
+  const std::int64_t passed = detail::pass_plain_run_by(way, line, at, limit);
   const std::string where = "line \"" + std::string(line) + "\" from " + std::to_string(p) + ", limit " +
                             std::to_string(limit);
   ASSERT_LE(passed, w.values) << where;
@@ -400,7 +398,16 @@ void expect_as_walk(PassRun pass, std::string_view line, std::size_t p, std::int
   for (std::size_t k = at; k < next; ++k) ASSERT_TRUE(is_separator(line[k])) << where << ": byte " << k;
 }
 
-class PlainRun : public ::testing::TestWithParam<PassRun> {};
+// Each way the bytes can be classified, where the machine has it.
+class PlainRun : public ::testing::TestWithParam<detail::PlainRunWay> {
+ protected:
+  void SetUp() override {
+    if (!detail::plain_run_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
+  }
+  std::int64_t pass(std::string_view line, std::size_t& p, std::int64_t limit) {
+    return detail::pass_plain_run_by(GetParam(), line, p, limit);
+  }
+};
 
 // Where a run of values stops. Each line follows a first block of 32 values "1", so a value of
 // another shape in it stops the run after those 32; a line of plain values is passed whole.
@@ -423,6 +430,8 @@ TEST_P(PlainRun, StopsAtTheBlockOfAValueOfAnotherShape) {
       {"1 2 -. 4", 0},
       {"1 2 Inf 4", 0},
       {"1 2 3\v 4", 0},        // only blanks and tabs separate
+      {"1 2 4:2 4", 0},        // the characters next to the digits
+      {"1 2 4/2 4", 0},
       {"1 2 -123456789012.75 4", 4},   // 16 characters
       {"1 2 -1234567890123.75 4", 0},  // 17
       {"1 2 99999999999999.9 4", 4},
@@ -434,7 +443,7 @@ TEST_P(PlainRun, StopsAtTheBlockOfAValueOfAnotherShape) {
     SCOPED_TRACE(c.line);
     const std::string line = block + c.line;
     std::size_t p = 0;
-    EXPECT_EQ(GetParam()(line, p, 1000), 32 + c.plain);
+    EXPECT_EQ(pass(line, p, 1000), 32 + c.plain);
     EXPECT_EQ(p, c.plain > 0 ? line.size() : 64);
     expect_as_walk(GetParam(), line, 0, 1000);
     expect_as_walk(GetParam(), c.line, 0, 4);
@@ -442,7 +451,7 @@ TEST_P(PlainRun, StopsAtTheBlockOfAValueOfAnotherShape) {
   // What follows the last value wanted is no concern.
   const std::string line = block + "1 2 3 4 x";
   std::size_t p = 0;
-  EXPECT_EQ(GetParam()(line, p, 36), 36);
+  EXPECT_EQ(pass(line, p, 36), 36);
   EXPECT_EQ(p, line.size() - 2);
 }
 
@@ -482,7 +491,7 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
   std::mt19937_64 rng(20261215);
   const std::string others[] = {",", "1,5", "/", "3*", "2*1.5", "*", "'5'", "\"5\"", "abc", "1e5", "1E-3", "1.5+2", "7-1",
                                 "1.2.3", "-", "+", ".", "-.", "+-5", "5-", "Inf", "-NaN", "1\x80", std::string(1, '\0'),
-                                "\r", "\f", "12345678901234567", "-1234567890123.56", "12345678901234567890123456789012345678901"};
+                                "\r", "\f", "4:2", "12345678901234567", "-1234567890123.56", "12345678901234567890123456789012345678901"};
   auto plain = [&]() {
     std::string v;
     const int r = static_cast<int>(rng() % 8);
@@ -519,8 +528,19 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun, ::testing::Values(&pass_plain_run, &detail::pass_plain_run_portably),
-                         [](const auto& info) { return info.index == 0 ? std::string("Vector") : std::string("Portable"); });
+std::string way_name(const ::testing::TestParamInfo<detail::PlainRunWay>& info) {
+  switch (info.param) {
+    case detail::PlainRunWay::portable: return "Portable";
+    case detail::PlainRunWay::vector16: return "Vector16";
+    case detail::PlainRunWay::vector32: return "Vector32";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
+                         ::testing::Values(detail::PlainRunWay::portable, detail::PlainRunWay::vector16,
+                                           detail::PlainRunWay::vector32),
+                         way_name);
 
 }  // namespace
 }  // namespace dtk
