@@ -194,8 +194,8 @@ inline bool scan_edited_real(std::string_view line, std::size_t start, std::size
     const std::uint64_t blank = equal(w, ' ');
     const std::uint64_t minus = equal(w, '-') & last;
     if ((run & (run + 1)) != 0 || (front & ~last & ~blank) != 0 || (last & ~blank & ~minus) != 0) return false;
-    // The digits, blanks and the sign as leading zeros, without the point, in the top bytes of a
-    // word (the bytes after the field leave it at the top), put together in pairs.
+    // The digits, with the blanks and the sign as leading zeros and without the point, moved to the
+    // top bytes of the word (what follows the field drops out at the top), put together in pairs.
     std::uint64_t d = x & ~((non_digit >> 7) * 0xff);
     d = (d & below(point_at)) | ((d >> 8) & ~below(point_at));
     d <<= 8 * (9 - width);
@@ -276,13 +276,6 @@ inline constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 }  // namespace detail
 
-// The value of a number's shape as a single-precision real, by the rule of the record reader: the
-// first ten significant digits are kept and the later ones dropped (they only move the point), the
-// decimal value so formed is rounded to double precision (exactly, by one product or quotient of a
-// power of ten up to 1E22, else by a correctly rounded conversion of its text), and then to single
-// precision. False, with `out` unchanged, when the double lies above 3.4028235677973366E38 or at or
-// below 1.4012984591045735E-45 (the real-range failure). Infinities and NaNs convert with their
-// sign; zero keeps its sign.
 namespace detail {
 // to_single's common case, a number of at most ten digits and at most 22 decimals (`place` from -22
 // to 0), zero included: one quotient, exact in its operands.
@@ -292,6 +285,13 @@ inline float to_single_short(const RealShape& shape) {
 }
 }  // namespace detail
 
+// The value of a number's shape as a single-precision real, by the rule of the record reader: the
+// first ten significant digits are kept and the later ones dropped (they only move the point), the
+// decimal value so formed is rounded to double precision (exactly, by one product or quotient of a
+// power of ten up to 1E22, else by a correctly rounded conversion of its text), and then to single
+// precision. False, with `out` unchanged, when the double lies above 3.4028235677973366E38 or at or
+// below 1.4012984591045735E-45 (the real-range failure). Infinities and NaNs convert with their
+// sign; zero keeps its sign.
 inline bool to_single(const RealShape& shape, float& out) {
   if (shape.form == RealForm::number && shape.digits > 0 && shape.digits <= 10 && shape.place <= 0 &&
       shape.place >= -22) {
