@@ -168,8 +168,14 @@ constexpr auto kDigitPairs = [] {
 
 // The two digits of v (below 100) as the first and second byte of a word.
 std::uint64_t digit_pair(std::uint64_t v) {
-  return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v])) |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v + 1])) << 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t pair;
+    std::memcpy(&pair, kDigitPairs.data() + 2 * v, sizeof pair);
+    return pair;
+  } else {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v + 1])) << 8;
+  }
 }
 
 // The index series files' F7.2, ten thousand fields a row, built as one word each: the same rounding
@@ -198,11 +204,10 @@ void edit_reals_f72(char* field, const char* first, std::ptrdiff_t stride, std::
     const int blanks = (hundreds < 1000 ? 1 : 0) + (hundreds < 100 ? 1 : 0) + (hundreds < 10 ? 1 : 0);
     const std::uint64_t front = (std::uint64_t{1} << (8 * blanks)) - 1;
     w = (w & ~front) | (0x2020202020202020ULL & front);
-    // Zero is written without a sign, whatever the sign of the value.
-    if (negative && rounded != 0) {
-      const int at = 8 * (blanks - 1);
-      w = (w & ~(std::uint64_t{0xff} << at)) | (std::uint64_t{'-'} << at);
-    }
+    // The sign turns the last blank into "-" (a negative value has one), without a branch: the signs
+    // of a row come in no order. Zero is written without a sign, whatever the sign of the value.
+    const bool minus = negative && rounded != 0;
+    w ^= (std::uint64_t{'-' ^ ' '} << ((8 * (blanks - 1)) & 63)) & (0 - static_cast<std::uint64_t>(minus));
     if constexpr (std::endian::native == std::endian::little) {
       if (k + 1 < n) {
         std::memcpy(field, &w, 8);
