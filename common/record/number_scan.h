@@ -281,7 +281,8 @@ namespace detail {
 // to 0), zero included: one quotient, exact in its operands.
 inline float to_single_short(const RealShape& shape) {
   const float f = static_cast<float>(static_cast<double>(shape.lead) / kExactTens[-shape.place]);
-  return shape.negative ? -f : f;
+  // The sign put on without a branch: the signs of a line come in no order.
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) | static_cast<std::uint32_t>(shape.negative) << 31);
 }
 }  // namespace detail
 
