@@ -301,8 +301,8 @@ namespace {
 // Ten thousand fields a line: the common shape is converted here, inline, with the field's width
 // and decimals known where they are the series files' own.
 [[gnu::always_inline]] inline std::int64_t parse_fields(std::string_view line, std::size_t start, std::size_t width,
-                                                        int decimals, char* first, std::ptrdiff_t stride, std::int64_t n,
-                                                        ParseResult& failure) {
+                                                        int decimals, char* first, std::ptrdiff_t stride,
+                                                        std::int64_t n, ParseResult& failure) {
   for (std::int64_t k = 0; k < n; ++k, first += stride, start += width) {
     float& out = *reinterpret_cast<float*>(first);
     RealShape plain;

@@ -124,7 +124,8 @@ struct Vector32 {
 #endif
 
 // a + b + carry; returns the carry out.
-[[gnu::always_inline]] inline std::uint64_t add_with_carry(std::uint64_t a, std::uint64_t b, std::uint64_t carry, std::uint64_t& sum) {
+[[gnu::always_inline]] inline std::uint64_t add_with_carry(std::uint64_t a, std::uint64_t b, std::uint64_t carry,
+                                                          std::uint64_t& sum) {
   const std::uint64_t partial = a + b;
   sum = partial + carry;
   return static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);

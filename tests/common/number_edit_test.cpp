@@ -180,7 +180,8 @@ TEST(RealOutput, RunsOfFieldsAgreeWithExactReference) {
     std::vector<float> table(column ? 2 * values.size() : values.size(), 7.0f);
     for (std::size_t k = 0; k < values.size(); ++k) table[column ? 2 * k : k] = values[k];
     std::string row = "x";
-    put_reals(row, reinterpret_cast<const char*>(table.data()), column ? 8 : 4, static_cast<std::int64_t>(values.size()), 7, 2);
+    put_reals(row, reinterpret_cast<const char*>(table.data()), column ? 8 : 4, static_cast<std::int64_t>(values.size()),
+              7, 2);
     std::string expected = "x";
     for (float v : values) {
       const char* sign = std::signbit(v) ? "-" : "";
@@ -207,7 +208,8 @@ TEST(RealOutput, RunsOfF72AsTheGeneralEditor) {
       b += 509;
     }
     std::string row;
-    put_reals(row, reinterpret_cast<const char*>(run.data()), sizeof(float), static_cast<std::int64_t>(run.size()), 7, 2);
+    put_reals(row, reinterpret_cast<const char*>(run.data()), sizeof(float), static_cast<std::int64_t>(run.size()), 7,
+              2);
     for (std::size_t k = 0; k < run.size(); ++k) {
       const std::string wide = f(run[k], 8, 2);
       // Inf and NaN are left-aligned: the same text with one blank less after it.

@@ -221,7 +221,8 @@ TEST(RealInput, EditedFieldsAsBefore) {
     std::string field;
     if (n % 4 != 0) {
       char text[64];
-      const double v = (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 7));
+      const double v =
+          (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 7));
       std::snprintf(text, sizeof text, "%*.*f", static_cast<int>(width), decimals, v);
       field = text;
     }
@@ -489,9 +490,11 @@ TEST_P(PlainRun, BlockEdges) {
 
 TEST_P(PlainRun, AsTheWalkOnRandomLines) {
   std::mt19937_64 rng(20261215);
-  const std::string others[] = {",", "1,5", "/", "3*", "2*1.5", "*", "'5'", "\"5\"", "abc", "1e5", "1E-3", "1.5+2", "7-1",
+  const std::string others[] = {",", "1,5", "/", "3*", "2*1.5", "*", "'5'", "\"5\"", "abc", "1e5", "1E-3", "1.5+2",
+                                "7-1",
                                 "1.2.3", "-", "+", ".", "-.", "+-5", "5-", "Inf", "-NaN", "1\x80", std::string(1, '\0'),
-                                "\r", "\f", "4:2", "12345678901234567", "-1234567890123.56", "12345678901234567890123456789012345678901"};
+                                "\r", "\f", "4:2", "12345678901234567", "-1234567890123.56",
+                                "12345678901234567890123456789012345678901"};
   auto plain = [&]() {
     std::string v;
     const int r = static_cast<int>(rng() % 8);
@@ -522,7 +525,8 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
       p = rng() % line.size();
       while (p > 0 && !is_separator(line[p - 1]) && !is_separator(line[p])) --p;
     }
-    const std::int64_t limit = rng() % 4 == 0 ? std::int64_t{1} << 40 : 1 + static_cast<std::int64_t>(rng() % (values + 2));
+    const std::int64_t limit =
+        rng() % 4 == 0 ? std::int64_t{1} << 40 : 1 + static_cast<std::int64_t>(rng() % (values + 2));
     expect_as_walk(GetParam(), line, p, limit);
     if (::testing::Test::HasFatalFailure()) return;
   }

@@ -86,7 +86,8 @@ TEST(MonthlyLines, CheckedValuesAsTheModel) {
   std::mt19937_64 rng(20261217);
   for (int n = 0; n < 3000; ++n) {
     const std::int32_t count = static_cast<std::int32_t>(rng() % (n % 4 == 0 ? 600 : 60));
-    const std::string content = monthly_lines(rng, count + count / 3 + 1, n % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 400));
+    const int odd = n % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 400);
+    const std::string content = monthly_lines(rng, count + count / 3 + 1, odd);
     ReadRun r;
     r.c = &kLocationValue;
     r.content = content;
@@ -135,7 +136,8 @@ std::string series_rows(std::mt19937_64& rng, int values, int odd) {
         continue;
       }
       char field[32];
-      const double v = (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 6));
+      const double v =
+          (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 6));
       std::snprintf(field, sizeof field, "%7.2f", v);
       row += std::string(field).size() == 7 ? field : "*******";
     }
