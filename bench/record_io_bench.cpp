@@ -82,26 +82,30 @@ void BM_ReadSeriesRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSeriesRows)->Arg(120)->Unit(benchmark::kMillisecond);
 
+// A monthly file of `rows` lines of 10,000 values with one decimal, tab-separated.
+std::string monthly_file(const Folder& folder, std::int32_t rows) {
+  const std::string name = folder.file("precmonthly.ser");
+  std::string line = "1961\t1";
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> d(0, 3000);
+  for (int j = 0; j < kLocations; ++j) {
+    line += '\t';
+    line += std::to_string(d(rng) / 10);
+    line += '.';
+    line += std::to_string(d(rng) % 10);
+  }
+  std::string text;
+  for (int t = 0; t < rows; ++t) text += line + "\r\n";
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return name;
+}
+
 void BM_ReadMonthlyLinesFree(benchmark::State& state) {
   Folder folder;
-  const std::string name = folder.file("precmonthly.ser");
   const std::int32_t rows = static_cast<std::int32_t>(state.range(0));
-  std::string text;
-  {
-    std::string line = "1961\t1";
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> d(0, 3000);
-    for (int j = 0; j < kLocations; ++j) {
-      line += '\t';
-      line += std::to_string(d(rng) / 10);
-      line += '.';
-      line += std::to_string(d(rng) % 10);
-    }
-    for (int t = 0; t < rows; ++t) text += line + "\r\n";
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+  const std::string name = monthly_file(folder, rows);
   std::vector<float> values(kLocations);
   std::int32_t year = 0, month = 0;
   std::int64_t bytes = 0;
@@ -110,11 +114,31 @@ void BM_ReadMonthlyLinesFree(benchmark::State& state) {
     dtk::open_existing(1, name);
     for (std::int32_t t = 0; t < rows; ++t) dtk::read_free(1, year, month, dtk::run(values, kLocations));
     dtk::close_unit(1);
-    bytes += static_cast<std::int64_t>(text.size());
+    bytes += static_cast<std::int64_t>(std::filesystem::file_size(name));
   }
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_ReadMonthlyLinesFree)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// The location extraction's read: the last location's value kept, every other value checked.
+void BM_ReadMonthlyLinesChecked(benchmark::State& state) {
+  Folder folder;
+  const std::int32_t rows = static_cast<std::int32_t>(state.range(0));
+  const std::string name = monthly_file(folder, rows);
+  const std::int32_t before = kLocations - 1;
+  std::int32_t year = 0, month = 0;
+  float own = 0.0f;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    dtk::RunScope run;
+    dtk::open_existing(1, name);
+    for (std::int32_t t = 0; t < rows; ++t) dtk::read_free(1, year, month, dtk::checked_reals(before), own);
+    dtk::close_unit(1);
+    bytes += static_cast<std::int64_t>(std::filesystem::file_size(name));
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadMonthlyLinesChecked)->Arg(120)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Free format: values separated by blanks, tabs, commas or line ends.
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,29 @@ std::int64_t pass_checked_values(std::string_view line, std::size_t& p, std::int
   return passed;
 }
 
+// Reads at most `limit` reals of the common shape from p into the reals `stride` bytes apart from
+// `out`, each value scanned once: its digits are taken as it is scanned and converted from its
+// shape. Returns how many, leaving p after the last one. A value of any other shape, or anything but
+// a value where one would begin, is left to the general scan.
+std::int64_t read_plain_reals(std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
+                              std::int64_t limit) {
+  const char* const d = line.data();
+  const std::size_t n = line.size();
+  std::int64_t read = 0;
+  RealShape value;
+  for (; read < limit; ++read, out += stride) {
+    std::size_t start = p;
+    while (start < n && (d[start] == ' ' || d[start] == '\t')) ++start;
+    const std::size_t end = scan_plain_number(line, start, n, 0, value);
+    if (end == std::string_view::npos || (end < n && !ends_value(d[end]))) break;
+    float v;
+    if (!to_single(value, v)) break;
+    std::memcpy(out, &v, sizeof v);
+    p = end;
+  }
+  return read;
+}
+
 }  // namespace
 
 namespace detail {
@@ -91,11 +115,28 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
   if (!next_line()) return false;
   std::size_t p = 0;
   bool value_since_comma = false;
+  // Where the block scan of checked values may start again, once it has stopped at a value of
+  // another shape: past the block it stopped in, so that a line of such values costs each block once.
+  std::size_t blocks_from = 0;
   while (cursor.has_next()) {
-    if (const std::int64_t left = cursor.checked_left(); left > 0) {
-      // Values to be checked only: pass over them here, and leave what is not simply a number to
-      // the general scan below, from its first character.
-      const std::int64_t passed = pass_checked_values(line, p, left);
+    // A run of reals, kept or only checked: its values of the common shape are taken here (checked
+    // ones a block at a time where they can), and what is not simply a number is left to the
+    // general scan below, from its first character.
+    Element first{};
+    std::ptrdiff_t stride = 0;
+    const std::int64_t left = cursor.run_block(INT64_MAX, first, stride);
+    if (left > 0 && (first.kind == ItemKind::real || first.kind == ItemKind::checked_real)) {
+      const bool keep = first.kind == ItemKind::real;
+      std::int64_t passed = 0;
+      if (keep) {
+        passed = read_plain_reals(line, p, first.ptr, stride, left);
+      } else {
+        if (p >= blocks_from) {
+          passed = pass_plain_run(line, p, left);
+          if (passed < left && p < line.size()) blocks_from = p + 64;
+        }
+        if (passed == 0) passed = pass_checked_values(line, p, left);
+      }
       if (passed > 0) {
         cursor.skip_elements(passed);
         value_since_comma = true;
@@ -106,6 +147,7 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
     if (p == line.size()) {
       if (!next_line()) return false;
       p = 0;
+      blocks_from = 0;
       continue;
     }
     const char c = line[p];

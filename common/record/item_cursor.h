@@ -63,12 +63,7 @@ class ItemCursor {
     const std::int64_t left = count_ - element_;
     return left < limit ? left : limit;
   }
-  // After has_next(): the elements left in the current item when it is a run of checked reals, else 0.
-  std::int64_t checked_left() const {
-    const Item& it = items_[index_];
-    return it.is_run && it.kind == ItemKind::checked_real ? count_ - element_ : 0;
-  }
-  // Passes over n elements of the current run (n from run_block or checked_left).
+  // Passes over n elements of the current run (n from run_block).
   void skip_elements(std::int64_t n) {
     element_ += n;
     taken_ += n;

@@ -2,6 +2,8 @@
 #include "number_edit.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -120,6 +122,70 @@ void edit_reals_fixed(char* field, const char* first, std::ptrdiff_t stride, std
   }
 }
 
+// "00" to "99", for two digits at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The two digits of v (below 100) as the first and second byte of a word.
+std::uint64_t digit_pair(std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t pair;
+    std::memcpy(&pair, kDigitPairs.data() + 2 * v, sizeof pair);
+    return pair;
+  } else {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v + 1])) << 8;
+  }
+}
+
+// The index series files' F7.2, ten thousand fields a row, built as one word each: the same rounding
+// as edit_real (the exact value times 100, halves away from zero), the digits of the rounded value
+// as "dddd.dd" from three pairs, its leading zeros but the one before the point blanked and the sign
+// put in front. Values that do not fit, infinities and NaNs are left to edit_real. Each field is
+// stored as 8 bytes, the last of which the next field overwrites; the last field of the run gets
+// its 7 alone.
+void edit_reals_f72(char* field, const char* first, std::ptrdiff_t stride, std::int64_t n) {
+  for (std::int64_t k = 0; k < n; ++k, first += stride, field += 7) {
+    const float value = *reinterpret_cast<const float*>(first);
+    const double scaled = std::fabs(static_cast<double>(value)) * 100.0;
+    const bool negative = std::signbit(value);
+    // 999999 is "9999.99"; 99999 is "-999.99". (A NaN fails the comparison.)
+    if (!(scaled < (negative ? 99999.5 : 999999.5))) {
+      edit_real(field, value, 7, 2);
+      continue;
+    }
+    // Adding the half is exact wherever it can carry to the next integer: the value's lowest bit is
+    // then worth at least 2^-33, well within the 53 bits of the sum.
+    const auto rounded = static_cast<std::uint32_t>(scaled + 0.5);
+    const auto hundreds = static_cast<std::uint32_t>((std::uint64_t{rounded} * 1374389535ULL) >> 37);  // / 100
+    const auto ten_thousands = static_cast<std::uint32_t>((std::uint64_t{rounded} * 429497ULL) >> 32);  // / 10000
+    std::uint64_t w = digit_pair(ten_thousands) | digit_pair(hundreds - 100 * ten_thousands) << 16 |
+                      std::uint64_t{'.'} << 32 | digit_pair(rounded - 100 * hundreds) << 40;
+    const int blanks = (hundreds < 1000 ? 1 : 0) + (hundreds < 100 ? 1 : 0) + (hundreds < 10 ? 1 : 0);
+    const std::uint64_t front = (std::uint64_t{1} << (8 * blanks)) - 1;
+    w = (w & ~front) | (0x2020202020202020ULL & front);
+    // The sign turns the last blank into "-" (a negative value has one), without a branch: the signs
+    // of a row come in no order. Zero is written without a sign, whatever the sign of the value.
+    const bool minus = negative && rounded != 0;
+    w ^= (std::uint64_t{'-' ^ ' '} << ((8 * (blanks - 1)) & 63)) & (0 - static_cast<std::uint64_t>(minus));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (k + 1 < n) {
+        std::memcpy(field, &w, 8);
+      } else {
+        std::memcpy(field, &w, 7);
+      }
+    } else {
+      for (int b = 0; b < 7; ++b) field[b] = static_cast<char>(w >> (8 * b));
+    }
+  }
+}
+
 }  // namespace
 
 void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width, int decimals) {
@@ -131,7 +197,7 @@ void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::
   out.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(n));
   char* const field = out.data() + at;
   switch (width * 16 + decimals) {
-    case 7 * 16 + 2: edit_reals_fixed<7, 2>(field, first, stride, n); break;
+    case 7 * 16 + 2: edit_reals_f72(field, first, stride, n); break;
     case 7 * 16 + 1: edit_reals_fixed<7, 1>(field, first, stride, n); break;
     case 6 * 16 + 2: edit_reals_fixed<6, 2>(field, first, stride, n); break;
     case 10 * 16 + 2: edit_reals_fixed<10, 2>(field, first, stride, n); break;

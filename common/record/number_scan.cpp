@@ -280,17 +280,34 @@ ParseResult parse_real(std::string_view line, std::size_t start, std::size_t wid
   return {};
 }
 
-std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
-                         std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+namespace {
+
+// Ten thousand fields a line: the common shape is converted here, inline, with the field's width
+// and decimals known where they are the series files' own.
+[[gnu::always_inline]] inline std::int64_t parse_fields(std::string_view line, std::size_t start, std::size_t width,
+                                                        int decimals, char* first, std::ptrdiff_t stride,
+                                                        std::int64_t n, ParseResult& failure) {
   for (std::int64_t k = 0; k < n; ++k, first += stride, start += width) {
-    // Ten thousand fields a line: the common shape is converted here, inline.
     float& out = *reinterpret_cast<float*>(first);
     RealShape plain;
+    // A field as the writer edits it has at most 7 digits: to_single's common case.
+    if (detail::scan_edited_real(line, start, width, decimals, plain)) {
+      out = detail::to_single_short(plain);
+      continue;
+    }
     if (scan_plain_real(line, start, width, decimals, plain) && to_single(plain, out)) continue;
     failure = parse_real(line, start, width, decimals, out);
     if (failure.status != ParseStatus::ok) return k;
   }
   return n;
+}
+
+}  // namespace
+
+std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
+                         std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+  if (width == 7 && decimals == 2) return parse_fields(line, start, 7, 2, first, stride, n, failure);
+  return parse_fields(line, start, width, decimals, first, stride, n, failure);
 }
 
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {

@@ -29,6 +29,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace dtk {
@@ -154,15 +155,102 @@ inline std::size_t scan_plain_number(std::string_view line, std::size_t start, s
   return shape.mantissa_end;
 }
 
+namespace detail {
+// The field as the writer edits it, read in 8 bytes as one word: blanks, "-" or no sign, at least
+// one digit, the point, and exactly `decimals` digits to the end of a field of at most 8 columns
+// ("  -1.23" in F7.2). Sets the shape scan_plain_real gives such a field: at most 7 digits and
+// `decimals` of them after the point. False for a field of any other form, or one whose 8 bytes
+// from `start` do not all lie in the line.
+inline bool scan_edited_real(std::string_view line, std::size_t start, std::size_t width, int decimals,
+                             RealShape& shape) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    if (width > 8 || start + 8 > line.size() || decimals < 0 || static_cast<std::size_t>(decimals) + 2 > width) {
+      return false;
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    // The high bit of each byte equal to `c`; the bytes below byte k.
+    const auto equal = [](std::uint64_t word, char c) {
+      const std::uint64_t y = word ^ (kOnes * static_cast<unsigned char>(c));
+      return ~(((y & kLow7) + kLow7) | y) & kHigh;
+    };
+    const auto below = [](std::size_t k) { return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1; };
+    const std::size_t point_at = width - static_cast<std::size_t>(decimals) - 1;
+    std::uint64_t w;
+    std::memcpy(&w, line.data() + start, sizeof w);
+    if (((w >> (8 * point_at)) & 0xff) != '.') return false;
+    const std::uint64_t x = w ^ (kOnes * '0');  // a digit's byte holds its value
+    const std::uint64_t non_digit = (((x & kLow7) + kOnes * (0x80 - 10)) | x) & kHigh;
+    // Digits after the point and right before it.
+    const std::uint64_t digits_needed = below(width) & ~below(point_at + 1) & kHigh;
+    if ((non_digit & (digits_needed | (below(point_at) & ~below(point_at - 1)))) != 0) return false;
+    // In front of them: a run of blanks from the first column, the last of which may be "-".
+    const std::uint64_t front = non_digit & below(point_at - 1);
+    const std::uint64_t run = (front >> 7) * 0xff;
+    const std::uint64_t last = front & ~(front >> 8);
+    const std::uint64_t blank = equal(w, ' ');
+    const std::uint64_t minus = equal(w, '-') & last;
+    if ((run & (run + 1)) != 0 || (front & ~last & ~blank) != 0 || (last & ~blank & ~minus) != 0) return false;
+    // The digits, with the blanks and the sign as leading zeros and without the point, moved to the
+    // top bytes of the word (what follows the field drops out at the top), put together in pairs.
+    std::uint64_t d = x & ~((non_digit >> 7) * 0xff);
+    d = (d & below(point_at)) | ((d >> 8) & ~below(point_at));
+    d <<= 8 * (9 - width);
+    d = ((d & 0x0f0f0f0f0f0f0f0fULL) * (10 * 256 + 1)) >> 8;
+    d = ((d & 0x00ff00ff00ff00ffULL) * (100 * 65536 + 1)) >> 16;
+    d = ((d & 0x0000ffff0000ffffULL) * (10000 * 4294967296ULL + 1)) >> 32;
+    shape = RealShape{};
+    shape.negative = minus != 0;
+    shape.point = true;
+    shape.lead = d;
+    shape.lead_digits = decimal_digits(d);
+    shape.digits = shape.lead_digits;
+    shape.place = -decimals;
+    shape.mantissa_begin = start + (front != 0 ? static_cast<std::size_t>(63 - std::countl_zero(front)) / 8 + 1 : 0);
+    shape.mantissa_end = start + width;
+    return true;
+  }
+}
+}  // namespace detail
+
 // The common shape of a field: blanks, then a plain number to the end of the field ("  -12.34").
 // False for a field of any other shape.
 inline bool scan_plain_real(std::string_view line, std::size_t start, std::size_t width, int decimals,
                             RealShape& shape) {
+  if (detail::scan_edited_real(line, start, width, decimals, shape)) return true;
   if (start + width > line.size()) return false;
   const std::size_t end = start + width;
   while (start < end && line[start] == ' ') ++start;
   return scan_plain_number(line, start, end, decimals, shape) == end;
 }
+
+// Runs of the common shape, as a monthly line holds them by the ten thousand: values of the shape of
+// scan_plain_number (an optional sign, then digits with at most one point, at least one digit) of
+// at most kPlainRunWidth characters each, parted by blanks and tabs. Such a value is always a real
+// within single precision's range (at most 16 digits put it between 1E-16 and 1E16, or zero), so a
+// read that only checks it has nothing more to do. The bytes are classified 64 at a time; whatever
+// else a value or a separator holds (a comma, "/", "*", a quote, a letter, an exponent's bare sign,
+// a second point or sign, a sign alone, a longer value) ends the run in the block of the value it
+// belongs to, to be read the general way from there.
+inline constexpr std::size_t kPlainRunWidth = 16;
+
+// Passes over at most `limit` values of that shape from `p` on, up to the first value of another
+// shape. `p` stands where a value may begin (at the start of a line, or just after a value, a
+// separator or a comma). Returns how many values were passed and moves `p` past them and, maybe,
+// past separators after them: the first value not passed begins at or after `p`, with nothing but
+// separators before it. What the line holds after the `limit`-th value does not matter.
+std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit);
+namespace detail {
+// The ways the bytes can be classified: one at a time (any machine), 16 at a time (SSE2, every
+// x86-64 processor) and 32 at a time (AVX2, taken where the processor has it). The same run,
+// passed a way of the caller's choosing, where that way is available.
+enum class PlainRunWay : std::uint8_t { portable, vector16, vector32 };
+bool plain_run_way_available(PlainRunWay way);
+std::int64_t pass_plain_run_by(PlainRunWay way, std::string_view line, std::size_t& p, std::int64_t limit);
+}  // namespace detail
 
 // Scans the real in the field.
 inline RealShape scan_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
@@ -188,6 +276,16 @@ inline constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 }  // namespace detail
 
+namespace detail {
+// to_single's common case, a number of at most ten digits and at most 22 decimals (`place` from -22
+// to 0), zero included: one quotient, exact in its operands.
+inline float to_single_short(const RealShape& shape) {
+  const float f = static_cast<float>(static_cast<double>(shape.lead) / kExactTens[-shape.place]);
+  // The sign put on without a branch: the signs of a line come in no order.
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) | static_cast<std::uint32_t>(shape.negative) << 31);
+}
+}  // namespace detail
+
 // The value of a number's shape as a single-precision real, by the rule of the record reader: the
 // first ten significant digits are kept and the later ones dropped (they only move the point), the
 // decimal value so formed is rounded to double precision (exactly, by one product or quotient of a
@@ -196,12 +294,9 @@ inline constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // below 1.4012984591045735E-45 (the real-range failure). Infinities and NaNs convert with their
 // sign; zero keeps its sign.
 inline bool to_single(const RealShape& shape, float& out) {
-  // The common case, at most ten digits and a value below 1E10 with at most 22 decimals: one
-  // quotient, exact in its operands.
   if (shape.form == RealForm::number && shape.digits > 0 && shape.digits <= 10 && shape.place <= 0 &&
       shape.place >= -22) {
-    const float f = static_cast<float>(static_cast<double>(shape.lead) / detail::kExactTens[-shape.place]);
-    out = shape.negative ? -f : f;
+    out = detail::to_single_short(shape);
     return true;
   }
   return detail::to_single_general(shape, out);

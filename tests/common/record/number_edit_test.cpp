@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace dtk {
 namespace {
@@ -147,6 +148,83 @@ TEST(RealOutput, AgreesWithExactReferenceOnRandomValues) {
     ASSERT_EQ(f(v, fl.w, fl.d), reference_f(v, fl.w, fl.d)) << std::hexfloat << v << " F" << fl.w << "." << fl.d;
   }
 }
+
+// Rows of F7.2 fields, as the index series files hold them, edited a run at a time: each field as the
+// exact reference gives it, whatever the fields around it hold.
+TEST(RealOutput, RunsOfFieldsAgreeWithExactReference) {
+  std::mt19937 rng(20261221);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  const float specials[] = {0.0f, -0.0f, -0.004f, -0.005f, 0.005f, 9999.994f, 9999.995f, -999.994f, -999.995f,
+                            -999.996f, 99999.0f, -1000.0f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), neg_nan(),
+                            1e30f, -1e-30f, 12.345f, 2.675f, 0.125f, -0.125f};
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<float> values(1 + bits(rng) % 40);
+    for (float& v : values) {
+      switch (bits(rng) % 4) {
+        case 0: v = specials[bits(rng) % std::size(specials)]; break;
+        case 1: v = static_cast<float>(static_cast<int>(bits(rng) % 2000000) - 1000000) / 100.0f; break;
+        case 2: {
+          const double k = static_cast<double>(bits(rng) % 2000000) / 100.0 + 0.005;  // near a half
+          v = std::nextafter(static_cast<float>(k), (bits(rng) & 1) ? 1e30f : -1e30f);
+          if (bits(rng) & 1) v = -v;
+          break;
+        }
+        default: {
+          const std::uint32_t b = bits(rng);
+          std::memcpy(&v, &b, sizeof v);
+        }
+      }
+    }
+    // Every other row takes every second real of a wider table, as a column of it.
+    const bool column = n % 2 == 1;
+    std::vector<float> table(column ? 2 * values.size() : values.size(), 7.0f);
+    for (std::size_t k = 0; k < values.size(); ++k) table[column ? 2 * k : k] = values[k];
+    std::string row = "x";
+    put_reals(row, reinterpret_cast<const char*>(table.data()), column ? 8 : 4, static_cast<std::int64_t>(values.size()),
+              7, 2);
+    std::string expected = "x";
+    for (float v : values) {
+      const char* sign = std::signbit(v) ? "-" : "";
+      if (std::isnan(v) || std::isinf(v)) {
+        const std::string text = sign + std::string(std::isnan(v) ? "NaN" : "Inf");
+        expected += text + std::string(7 - text.size(), ' ');
+      } else {
+        expected += reference_f(v, 7, 2);
+      }
+    }
+    ASSERT_EQ(row, expected);
+  }
+}
+
+// F7.2 is edited a word at a time, F8.2 by the general editor: for every 509th bit pattern of the
+// reals, taken in runs, F7.2 is F8.2 without its leading blank, or asterisks where F8.2 has none.
+// (The rounding of the word's way was also checked once on every real below 10000.)
+TEST(RealOutput, RunsOfF72AsTheGeneralEditor) {
+  std::vector<float> run(1000);
+  for (std::uint64_t b = 0; b <= 0xffffffffULL;) {
+    for (float& v : run) {
+      const auto bits32 = static_cast<std::uint32_t>(b);
+      std::memcpy(&v, &bits32, sizeof v);
+      b += 509;
+    }
+    std::string row;
+    put_reals(row, reinterpret_cast<const char*>(run.data()), sizeof(float), static_cast<std::int64_t>(run.size()), 7,
+              2);
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      const std::string wide = f(run[k], 8, 2);
+      // Inf and NaN are left-aligned: the same text with one blank less after it.
+      const std::string want = !std::isfinite(run[k]) ? wide.substr(0, 7) : wide[0] == ' ' ? wide.substr(1) : "*******";
+      ASSERT_EQ(row.substr(7 * k, 7), want) << std::hexfloat << run[k];
+    }
+  }
+}
+
+struct InputCase {
+  const char* field;
+  int d;
+  float expected;
+};
 
 }  // namespace
 }  // namespace dtk

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "number_edit.h"
 
@@ -299,6 +300,53 @@ TEST(RealInput, SameValuesAsBeforeOnRandomFields) {
   }
 }
 
+// Fields as the writer edits them ("  -1.23" in F7.2) are read as one word; every field of that form
+// takes that way, and reads as before, whatever the bytes after it.
+TEST(RealInput, EditedFieldsAsBefore) {
+  std::mt19937_64 rng(20261219);
+  const std::string alphabet = " -+0123456789.eE,\t";
+  // Blanks, "-" or nothing, at least one digit, the point, `decimals` digits.
+  auto edited = [](const std::string& f, int decimals) {
+    std::size_t i = f.find_first_not_of(' ');
+    if (i == std::string::npos) return false;
+    if (f[i] == '-') ++i;
+    const std::size_t point = f.size() - static_cast<std::size_t>(decimals) - 1;
+    if (i >= point || f[point] != '.') return false;
+    for (std::size_t k = i; k < f.size(); ++k) {
+      if (k != point && (f[k] < '0' || f[k] > '9')) return false;
+    }
+    return true;
+  };
+  for (int n = 0; n < 400000; ++n) {
+    const std::size_t width = 2 + rng() % 7;
+    const int decimals = static_cast<int>(rng() % (width - 1));
+    std::string field;
+    if (n % 4 != 0) {
+      char text[64];
+      const double v =
+          (static_cast<double>(rng() % 2000001) - 1000000.0) / std::pow(10.0, static_cast<double>(rng() % 7));
+      std::snprintf(text, sizeof text, "%*.*f", static_cast<int>(width), decimals, v);
+      field = text;
+    }
+    if (field.size() != width) {
+      field.clear();
+      for (std::size_t k = 0; k < width; ++k) field += alphabet[rng() % alphabet.size()];
+    }
+    if (n % 3 == 0) field[rng() % width] = alphabet[rng() % alphabet.size()];
+    std::string line(rng() % 3, ' ');
+    const std::size_t start = line.size();
+    line += field;
+    for (std::size_t k = rng() % 9; k > 0; --k) line += alphabet[rng() % alphabet.size()];
+    RealShape shape;
+    if (start + 8 <= line.size()) {
+      ASSERT_EQ(detail::scan_edited_real(line, start, width, decimals, shape), edited(field, decimals))
+          << '"' << field << "\" F" << width << '.' << decimals;
+    }
+    expect_as_frozen(line, start, width, decimals);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // ---- Double precision: every digit counts, correctly rounded --------------------------------------
 
 TEST(RealInput, DoublesAreCorrectlyRounded) {
@@ -385,6 +433,220 @@ TEST(RealShape, DigitsPlaceAndErrors) {
     EXPECT_EQ(s.place, c.place);
   }
 }
+
+}  // namespace
+}  // namespace dtk
+
+// ---- Runs of plain values -------------------------------------------------------------------------
+
+namespace dtk {
+namespace {
+
+bool is_separator(char c) { return c == ' ' || c == '\t'; }
+
+// The run as a walk from value to value with the scanner of one number finds it: how many values
+// from `p` on are plain, up to `limit`, and where the first one that is not begins (npos when the
+// walk ends at the limit or the end of the line). `ends[k]` is the column after value k.
+struct Walk {
+  std::int64_t values = 0;
+  std::size_t other = std::string_view::npos;
+  std::vector<std::size_t> starts, ends;
+};
+
+Walk walk_values(std::string_view line, std::size_t p, std::int64_t limit) {
+  Walk w;
+  while (w.values < limit) {
+    std::size_t start = p;
+    while (start < line.size() && is_separator(line[start])) ++start;
+    if (start == line.size()) break;
+    std::size_t end = start;
+    while (end < line.size() && !is_separator(line[end])) ++end;
+    RealShape shape;
+    if (end - start > kPlainRunWidth || scan_plain_number(line, start, end, 0, shape) != end) {
+      w.other = start;
+      break;
+    }
+    w.starts.push_back(start);
+    w.ends.push_back(end);
+    ++w.values;
+    p = end;
+  }
+  return w;
+}
+
+// The block scan passes exactly the values of the walk, or stops early only at the block that holds
+// a value of another shape, and leaves `p` where the walk would go on.
+void expect_as_walk(detail::PlainRunWay way, std::string_view line, std::size_t p, std::int64_t limit) {
+  const Walk w = walk_values(line, p, limit);
+  std::size_t at = p;
+  const std::int64_t passed = detail::pass_plain_run_by(way, line, at, limit);
+  const std::string where = "line \"" + std::string(line) + "\" from " + std::to_string(p) + ", limit " +
+                            std::to_string(limit);
+  ASSERT_LE(passed, w.values) << where;
+  ASSERT_GE(passed, 0) << where;
+  if (w.other == std::string_view::npos) {
+    ASSERT_EQ(passed, w.values) << where;
+    ASSERT_EQ(at, passed == limit ? w.ends.back() : line.size()) << where;
+    return;
+  }
+  // Every value that ends before the block of the first other one is passed.
+  const std::size_t block = p + (w.other - p) / 64 * 64;
+  std::int64_t before_block = 0;
+  while (before_block < w.values && w.ends[static_cast<std::size_t>(before_block)] < block) ++before_block;
+  ASSERT_GE(passed, before_block) << where;
+  // Nothing but separators between `at` and the next value.
+  const std::size_t next = passed < w.values ? w.starts[static_cast<std::size_t>(passed)] : w.other;
+  ASSERT_GE(at, passed > 0 ? w.ends[static_cast<std::size_t>(passed - 1)] : p) << where;
+  ASSERT_LE(at, next) << where;
+  for (std::size_t k = at; k < next; ++k) ASSERT_TRUE(is_separator(line[k])) << where << ": byte " << k;
+}
+
+// Each way the bytes can be classified, where the machine has it.
+class PlainRun : public ::testing::TestWithParam<detail::PlainRunWay> {
+ protected:
+  void SetUp() override {
+    if (!detail::plain_run_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
+  }
+  std::int64_t pass(std::string_view line, std::size_t& p, std::int64_t limit) {
+    return detail::pass_plain_run_by(GetParam(), line, p, limit);
+  }
+};
+
+// Where a run of values stops. Each line follows a first block of 32 values "1", so a value of
+// another shape in it stops the run after those 32; a line of plain values is passed whole.
+TEST_P(PlainRun, StopsAtTheBlockOfAValueOfAnotherShape) {
+  struct Case {
+    const char* line;
+    std::int64_t plain;  // its values, when they all are plain
+  } cases[] = {
+      {"1 -2.5\t+3. .5 -.5 007 12.25", 7},
+      {"1 2 1,5 3", 0},        // a comma
+      {"1 2 3/ 4", 0},         // "/" ends a read
+      {"1 2 3*4.5 4", 0},      // a repeat
+      {"1 2 '3' 4", 0},        // a quote
+      {"1 2 1e5 4", 0},        // an exponent
+      {"1 2 1.5+2 4", 0},      // an exponent's bare sign
+      {"1 2 +-5 4", 0},        // a second leading sign
+      {"1 2 1.2.3 4", 0},      // a second point
+      {"1 2 - 4", 0},          // a sign alone
+      {"1 2 . 4", 0},          // a point alone
+      {"1 2 -. 4", 0},
+      {"1 2 Inf 4", 0},
+      {"1 2 3\v 4", 0},        // only blanks and tabs separate
+      {"1 2 4:2 4", 0},        // the characters next to the digits
+      {"1 2 4/2 4", 0},
+      {"1 2 -123456789012.75 4", 4},   // 16 characters
+      {"1 2 -1234567890123.75 4", 0},  // 17
+      {"1 2 99999999999999.9 4", 4},
+      {"1 2 -.00000000000001 4", 4},
+  };
+  std::string block;
+  for (int k = 0; k < 32; ++k) block += "1 ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = block + c.line;
+    std::size_t p = 0;
+    EXPECT_EQ(pass(line, p, 1000), 32 + c.plain);
+    EXPECT_EQ(p, c.plain > 0 ? line.size() : 64);
+    expect_as_walk(GetParam(), line, 0, 1000);
+    expect_as_walk(GetParam(), c.line, 0, 4);
+  }
+  // What follows the last value wanted is no concern.
+  const std::string line = block + "1 2 3 4 x";
+  std::size_t p = 0;
+  EXPECT_EQ(pass(line, p, 36), 36);
+  EXPECT_EQ(p, line.size() - 2);
+}
+
+// Values laid so that every rule meets the edge of a block: a value of the limit or of another shape
+// ending on the last byte of a block, beginning on its first, or running across it.
+TEST_P(PlainRun, BlockEdges) {
+  const std::string fillers[] = {"1", "-2.5", "+.5", "123456.75"};
+  const std::vector<std::string> others = {"1.2.3", "-", ".", "1-5", "1,5", "+-1", "2*1", "12345678901234567"};
+  const std::vector<std::string> plains = {"7", "-7.", "1234567890123456", "-.5"};
+  for (std::size_t lead = 0; lead < 70; ++lead) {
+    for (const auto* set : {&others, &plains}) {
+      for (const std::string& odd : *set) {
+        // `lead` columns of values and blanks, so that `odd` begins at column `lead` (and the next
+        // value at every column near 64 and 128 for some `lead`).
+        std::string line;
+        std::size_t f = 0;
+        while (line.size() + 1 < lead) {
+          std::string v = fillers[f++ % 4];
+          if (line.size() + v.size() + 1 > lead) v = "9";
+          line += v + (line.size() + v.size() + 1 < lead ? " " : "\t");
+        }
+        line.resize(lead, ' ');
+        line += odd;
+        for (int k = 0; k < 12; ++k) line += " " + fillers[k % 4];
+        for (const std::size_t p : {std::size_t{0}, lead}) {
+          for (const std::int64_t limit : {1, 2, 3, 10, 30, 1000}) {
+            expect_as_walk(GetParam(), line, p, limit);
+            if (::testing::Test::HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_P(PlainRun, AsTheWalkOnRandomLines) {
+  std::mt19937_64 rng(20261215);
+  const std::string others[] = {",", "1,5", "/", "3*", "2*1.5", "*", "'5'", "\"5\"", "abc", "1e5", "1E-3", "1.5+2",
+                                "7-1",
+                                "1.2.3", "-", "+", ".", "-.", "+-5", "5-", "Inf", "-NaN", "1\x80", std::string(1, '\0'),
+                                "\r", "\f", "4:2", "12345678901234567", "-1234567890123.56",
+                                "12345678901234567890123456789012345678901"};
+  auto plain = [&]() {
+    std::string v;
+    const int r = static_cast<int>(rng() % 8);
+    if (r == 0) v += '-';
+    if (r == 1) v += '+';
+    const int digits = 1 + static_cast<int>(rng() % (rng() % 8 == 0 ? 16 : 6));
+    const int point = static_cast<int>(rng() % (digits + 3));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point) v += '.';
+      v += static_cast<char>('0' + rng() % 10);
+    }
+    if (point == digits) v += '.';
+    return v;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::string line;
+    const int values = static_cast<int>(rng() % (n % 5 == 0 ? 400 : 40));
+    const bool clean = n % 3 != 0;
+    for (int k = 0; k < values; ++k) {
+      const int gap = static_cast<int>(rng() % 3);
+      for (int g = 0; g <= gap; ++g) line += rng() % 4 == 0 ? '\t' : ' ';
+      line += !clean && rng() % 30 == 0 ? others[rng() % std::size(others)] : plain();
+    }
+    if (rng() % 2) line += std::string(rng() % 70, ' ');
+    // From the start, or from a column where a value may begin.
+    std::size_t p = 0;
+    if (n % 2 && !line.empty()) {
+      p = rng() % line.size();
+      while (p > 0 && !is_separator(line[p - 1]) && !is_separator(line[p])) --p;
+    }
+    const std::int64_t limit =
+        rng() % 4 == 0 ? std::int64_t{1} << 40 : 1 + static_cast<std::int64_t>(rng() % (values + 2));
+    expect_as_walk(GetParam(), line, p, limit);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+std::string way_name(const ::testing::TestParamInfo<detail::PlainRunWay>& info) {
+  switch (info.param) {
+    case detail::PlainRunWay::portable: return "Portable";
+    case detail::PlainRunWay::vector16: return "Vector16";
+    case detail::PlainRunWay::vector32: return "Vector32";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
+                         ::testing::Values(detail::PlainRunWay::portable, detail::PlainRunWay::vector16,
+                                           detail::PlainRunWay::vector32),
+                         way_name);
 
 }  // namespace
 }  // namespace dtk
