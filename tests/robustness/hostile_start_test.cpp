@@ -22,13 +22,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "folders.h"
 #include "program_test.h"
 
 namespace dtk::testing {
@@ -68,18 +67,6 @@ struct Outcome {
 
 constexpr uid_t kNobody = 65534;
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_all(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
 // Every entry of the folder: a regular file by its bytes, anything else by its kind, so that an
 // entry that appears, vanishes or changes its kind shows.
 Files snapshot(const fs::path& dir) {
@@ -90,7 +77,7 @@ Files snapshot(const fs::path& dir) {
     if (fs::is_symlink(st)) entries[name] = "<link to " + fs::read_symlink(e.path()).string() + ">";
     else if (fs::is_fifo(st)) entries[name] = "<fifo>";
     else if (fs::is_directory(st)) entries[name] = "<folder>";
-    else entries[name] = read_all(e.path());
+    else entries[name] = get_file(e.path().string());
   }
   return entries;
 }
@@ -139,11 +126,11 @@ Outcome run(const std::string& program, const Folder& folder, const std::string&
   const fs::path root(templ);
   const fs::path work = root / "case";
   fs::create_directory(work);
-  for (const auto& [name, content] : folder.files) write_all(work / name, content);
+  for (const auto& [name, content] : folder.files) put_file((work / name).string(), content);
   for (const std::string& name : folder.fifos) EXPECT_EQ(mkfifo((work / name).c_str(), 0644), 0);
   for (const std::string& name : folder.folders) fs::create_directory(work / name);
   for (const auto& [name, target] : folder.links) fs::create_symlink(target, work / name);
-  write_all(root / "stdin", input);
+  put_file((root / "stdin").string(), input);
   if (start.as_other_user && geteuid() == 0) {
     // Nobody may enter the folder and write every file of it but those given a mode.
     chmod(root.c_str(), 0755);
@@ -179,8 +166,8 @@ Outcome run(const std::string& program, const Folder& folder, const std::string&
   }
   EXPECT_NE(o.exit_code, 126) << "the test could not start " << program;
   EXPECT_NE(o.exit_code, 127) << "could not start " << exe;
-  o.out = read_all(root / "stdout");
-  o.err = read_all(root / "stderr");
+  o.out = get_file((root / "stdout").string());
+  o.err = get_file((root / "stderr").string());
   for (const auto& [name, mode] : folder.modes) chmod((work / name).c_str(), 0644);  // readable for the snapshot
   o.after = snapshot(work);
   std::error_code ec;

@@ -14,20 +14,20 @@
 #include <vector>
 
 #include "read_harness.h"
-#include "run_support.h"
+#include "frame_check.h"
 
 namespace dtk::fuzz {
 namespace {
 
 // Runs the reads with the model's verdict turned into a test failure.
 void expect_as_model(const ReadRun& r) {
-  robust::set_violation_handler([](const std::string& what) { throw std::runtime_error(what); });
+  testing::set_violation_handler([](const std::string& what) { throw std::runtime_error(what); });
   try {
     check_reads(r);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what() << "\ncontent:\n" << r.content.substr(0, 2000);
   }
-  robust::set_violation_handler(nullptr);
+  testing::set_violation_handler(nullptr);
 }
 
 // A value of the common shape: an optional sign, digits with at most one point.

@@ -45,8 +45,6 @@ void ScratchFolder::clear() const {
   }
 }
 
-namespace {
-
 void write_all(int fd, std::string_view s) {
   const char* p = s.data();
   std::size_t n = s.size();
@@ -75,8 +73,6 @@ std::string read_all(int fd) {
   }
   return s;
 }
-
-}  // namespace
 
 void put_file(const std::string& name, std::string_view content) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

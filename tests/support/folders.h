@@ -35,6 +35,11 @@ std::string make_temporary_folder(const std::string& prefix);
 // Files of the working folder by name.
 using Files = std::map<std::string, std::string>;
 
+// Writes all of `s` to the descriptor / reads the descriptor from where it stands to its end
+// (interrupted calls are made again; any other error is thrown).
+void write_all(int fd, std::string_view s);
+std::string read_all(int fd);
+
 // Writes the file anew with `content`.
 void put_file(const std::string& name, std::string_view content);
 // Writes each file of `files`.

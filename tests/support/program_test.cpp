@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -26,23 +24,17 @@ std::string program_path(const std::string& name) { return std::string(DTK_PROGR
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_path(const fs::path& p) { return get_file(p.string()); }
 
-void write_all(const fs::path& p, const std::string& content) {
+void write_path(const fs::path& p, const std::string& content) {
   fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
+  put_file(p.string(), content);
 }
 
 std::map<std::string, std::string> files_under(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = read_all(it->path());
+    if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = read_path(it->path());
   }
   return files;
 }
@@ -147,7 +139,7 @@ namespace {
 StepResult run_one(const std::string& program, const std::vector<std::string>& args, const std::string& stdin_text,
                    const fs::path& root, const fs::path& cwd, int timeout_seconds) {
   StepResult r;
-  write_all(root / "stdin", stdin_text);
+  write_path(root / "stdin", stdin_text);
   const std::string exe = program_path(program);
   pid_t pid = fork();
   if (pid == 0) {
@@ -187,8 +179,8 @@ StepResult run_one(const std::string& program, const std::vector<std::string>& a
     ADD_FAILURE() << program << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
   }
   if (r.exit_code == 127) ADD_FAILURE() << "could not start " << exe;
-  r.out = read_all(root / "stdout");
-  r.err = read_all(root / "stderr");
+  r.out = read_path(root / "stdout");
+  r.err = read_path(root / "stderr");
   return r;
 }
 
@@ -206,7 +198,7 @@ RunResult ProgramCase::run(int timeout_seconds) const {
   const fs::path work = root / "case";
   fs::create_directories(work);
   for (const auto& f : folders_) fs::create_directories(work / f);
-  for (const auto& [name, content] : files_) write_all(work / name, content);
+  for (const auto& [name, content] : files_) write_path(work / name, content);
   for (const auto& [name, source] : executables_) {
     fs::create_directories((work / name).parent_path());
     fs::copy_file(source, work / name, fs::copy_options::overwrite_existing);
@@ -220,7 +212,7 @@ RunResult ProgramCase::run(int timeout_seconds) const {
   r.out = first.out;
   r.err = first.err;
   for (const Step& step : steps_) {
-    for (const auto& [name, content] : step.files) write_all(work / name, content);
+    for (const auto& [name, content] : step.files) write_path(work / name, content);
     const fs::path cwd = step.working_folder.empty() ? work : work / step.working_folder;
     r.steps.push_back(run_one(step.program, step.args, step.stdin_text, root, cwd, timeout_seconds));
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "folders.h"
 #include "frame.h"
 
 namespace dtk::testing {
@@ -25,34 +26,9 @@ void reset(int fd) {
   if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("cannot reset a stream");
 }
 
-void write_all(int fd, std::string_view s) {
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("write: ") + std::strerror(errno));
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
 std::string contents(int fd) {
   if (lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("cannot rewind a stream");
-  std::string s;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("read: ") + std::strerror(errno));
-    }
-    if (r == 0) break;
-    s.append(buf, static_cast<std::size_t>(r));
-  }
-  return s;
+  return read_all(fd);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace dtk::testing {
 std::string crlf(std::initializer_list<std::string_view> lines);
 std::string crlf(const std::vector<std::string>& lines);
 
+// The lines of a text whose lines end with CR LF (the last one may lack it).
+std::vector<std::string_view> lines_of(std::string_view text);
+
 // What the end-of-run frame writes to standard error after every run.
 extern const std::string kPause;
 

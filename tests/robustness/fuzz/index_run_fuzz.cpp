@@ -24,6 +24,7 @@
 #include "fuzz_target.h"
 #include "index_run_programs.h"
 #include "program_harness.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
@@ -32,17 +33,6 @@ namespace {
 const std::string kOld = "old line 1\r\nold line 2\r\nold line 3\r\n";
 
 std::string series_name(const char* prefix, int k) { return prefix + std::to_string(k) + ".ser"; }
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 2);
-  }
-  return lines;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -88,7 +78,7 @@ const ProgramTarget kVorseld{
 // The value of a month line of "ms_precip.txt" (I4,A,I2,A,F7.1) is its last seven columns.
 void floor_kept(const testing::Outcome& o, const testing::Files&, const testing::Files& after) {
   if (o.exit_code != 0) return;
-  const std::vector<std::string_view> lines = lines_of(after.at("ms_precip.txt"));
+  const std::vector<std::string_view> lines = testing::lines_of(after.at("ms_precip.txt"));
   for (std::size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].size() < 7) testing::violation("feedix: a month line of ms_precip.txt: " + std::string(lines[i]));
     const std::string field(lines[i].substr(lines[i].size() - 7));
@@ -126,7 +116,7 @@ void rows_of_one_width(const testing::Outcome& o, const testing::Files& before, 
   if (o.exit_code != 0) return;
   for (const auto& [name, content] : after) {
     if (content == before.at(name) || name.compare(name.size() - 4, 4, ".ser") != 0) continue;
-    const std::vector<std::string_view> lines = lines_of(content);
+    const std::vector<std::string_view> lines = testing::lines_of(content);
     for (std::size_t i = 2; i < lines.size(); ++i) {
       if (lines[i].size() != lines[1].size()) {
         testing::violation("partix: " + name + ", line " + std::to_string(i + 1) + " is not as wide as line 2\n" +

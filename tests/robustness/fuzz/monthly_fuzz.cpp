@@ -18,6 +18,7 @@
 #include "fuzz_target.h"
 #include "monthly_index.h"
 #include "program_harness.h"
+#include "texts.h"
 
 namespace dtk::fuzz {
 
@@ -57,21 +58,10 @@ bool locations_asked(std::string_view answers, std::string_view summary, long& n
   return plain_integer(first_line(summary).substr(0, 6), n);
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 2);
-  }
-  return lines;
-}
-
 // One index series file after a normal end with n locations.
 bool complete_series(std::string_view content, long n) {
   if (content == "\r\n") return true;
-  const std::vector<std::string_view> lines = lines_of(content);
+  const std::vector<std::string_view> lines = testing::lines_of(content);
   if (lines.size() < 2) return false;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].size() != static_cast<std::size_t>(6 + 7 * n)) return false;
