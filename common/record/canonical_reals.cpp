@@ -1,0 +1,193 @@
+// Runs of F7.2 fields carried as they stand, checked eight fields at a time by bit masks of their
+// bytes.
+#include "canonical_reals.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "number_edit.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define DTK_CANONICAL_GROUPS 1
+#if defined(__GNUC__)
+#include <immintrin.h>
+#define DTK_CANONICAL_AVX2 1
+#endif
+#endif
+
+namespace dtk {
+
+namespace detail {
+
+std::size_t copy_canonical_reals_singly(const char* from, char* to, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k, from += kCanonicalWidth, to += kCanonicalWidth) {
+    if (!canonical_real(from, static_cast<int>(kCanonicalWidth), 2)) return k;
+    std::memcpy(to, from, kCanonicalWidth);
+  }
+  return n;
+}
+
+}  // namespace detail
+
+#ifdef DTK_CANONICAL_GROUPS
+
+namespace {
+
+// Eight fields are 56 bytes: one bit per byte in a 64-bit mask, byte j of the group in bit j.
+constexpr std::size_t kGroup = 8;
+
+// The bits of column k (0 to 6) of every field of a group.
+constexpr std::uint64_t column_bits(std::size_t k) {
+  std::uint64_t m = 0;
+  for (std::size_t f = 0; f < kGroup; ++f) m |= std::uint64_t{1} << (f * kCanonicalWidth + k);
+  return m;
+}
+constexpr std::uint64_t kC0 = column_bits(0);
+constexpr std::uint64_t kC1 = column_bits(1);
+constexpr std::uint64_t kC2 = column_bits(2);
+constexpr std::uint64_t kC3 = column_bits(3);
+constexpr std::uint64_t kC4 = column_bits(4);
+constexpr std::uint64_t kC5 = column_bits(5);
+constexpr std::uint64_t kC6 = column_bits(6);
+constexpr std::uint64_t kFront = kC0 | kC1 | kC2;  // the columns before the units digit
+
+struct ByteClasses {
+  std::uint64_t blank = 0;
+  std::uint64_t minus = 0;
+  std::uint64_t point = 0;
+  std::uint64_t zero = 0;
+  std::uint64_t digit = 0;  // "0" to "9"
+};
+
+// canonical_real for every field of a group: "nnnn.dd" right-aligned, the integer digits led by
+// blanks and at most a minus sign, no zero leading them, no sign on zero. A mask shifted up by one
+// has its bit at the byte after; shifted down, at the byte before. Bits 56 to 63 may hold bytes
+// after the group: every rule leaves them out.
+[[gnu::always_inline]] inline bool canonical_group(const ByteClasses& c) {
+  const std::uint64_t bad = (kC4 & ~c.point)                                     // the point
+                            | ((kC3 | kC5 | kC6) & ~c.digit)                       // a digit before it, two after
+                            | (kFront & ~(c.blank | c.minus | c.digit))            // in front, nothing else
+                            | (c.blank & (kC1 | kC2) & ~(c.blank << 1))            // blanks before all else
+                            | (c.minus & (kC1 | kC2) & ~(c.blank << 1))            // the sign first or after them
+                            | (c.zero & kFront & (kC0 | (c.blank << 1) | (c.minus << 1)))  // no leading zero
+                            | (c.minus & kC2 & (c.zero >> 1) & (c.zero >> 3) & (c.zero >> 4));  // "  -0.00"
+  return bad == 0;
+}
+
+constexpr std::size_t kGroupBytes = kGroup * kCanonicalWidth;
+
+// Groups of SSE2, which every x86-64 processor has: the 56 bytes in four loads, the last of eight
+// bytes. Copies and checks groups from the first on while at least one is left and they pass;
+// returns how many fields they hold.
+std::size_t copy_groups_sse2(const char* from, char* to, std::size_t n) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i minus = _mm_set1_epi8('-');
+  const __m128i point = _mm_set1_epi8('.');
+  const __m128i zero = _mm_set1_epi8('0');
+  // "0" to "9" moved to the ten lowest signed bytes, -128 to -119.
+  const __m128i to_lowest = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i above_digits = _mm_set1_epi8(-118);
+  std::size_t done = 0;
+  for (; n - done >= kGroup; done += kGroup, from += kGroupBytes, to += kGroupBytes) {
+    const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 48))};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), v[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), v[2]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 48), v[3]);
+    ByteClasses c;
+    for (int k = 0; k < 4; ++k) {
+      const auto bits = [k](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
+      };
+      c.blank |= bits(_mm_cmpeq_epi8(v[k], blank));
+      c.minus |= bits(_mm_cmpeq_epi8(v[k], minus));
+      c.point |= bits(_mm_cmpeq_epi8(v[k], point));
+      c.zero |= bits(_mm_cmpeq_epi8(v[k], zero));
+      c.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v[k], to_lowest), above_digits));
+    }
+    if (!canonical_group(c)) break;
+  }
+  return done;
+}
+
+#ifdef DTK_CANONICAL_AVX2
+
+// Groups of AVX2, where the processor has it: the 56 bytes and the 8 after them in two loads, so
+// while at least 64 bytes are left (ten fields).
+#define DTK_BYTES_OF(lo, hi)                                               \
+  (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
+   static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
+
+[[gnu::target("avx2")]] std::size_t copy_groups_avx2(const char* from, char* to, std::size_t n) {
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i minus = _mm256_set1_epi8('-');
+  const __m256i point = _mm256_set1_epi8('.');
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256i to_lowest = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m256i above_digits = _mm256_set1_epi8(-118);
+  constexpr std::size_t kLoaded = 64;
+  std::size_t done = 0;
+  for (; (n - done) * kCanonicalWidth >= kLoaded; done += kGroup, from += kGroupBytes, to += kGroupBytes) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
+    ByteClasses c;
+    c.blank = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, blank), _mm256_cmpeq_epi8(hi, blank));
+    c.minus = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, minus), _mm256_cmpeq_epi8(hi, minus));
+    c.point = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, point), _mm256_cmpeq_epi8(hi, point));
+    c.zero = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero));
+    c.digit = DTK_BYTES_OF(_mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(lo, to_lowest)),
+                           _mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(hi, to_lowest)));
+    if (!canonical_group(c)) break;
+  }
+  return done;
+}
+
+#undef DTK_BYTES_OF
+
+bool have_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+#endif
+
+// The groups from the first on that pass, by the widest vectors the processor has.
+std::size_t copy_groups(const char* from, char* to, std::size_t n) {
+  std::size_t done = 0;
+#ifdef DTK_CANONICAL_AVX2
+  if (have_avx2()) done = copy_groups_avx2(from, to, n);
+#endif
+  return done + copy_groups_sse2(from + done * kCanonicalWidth, to + done * kCanonicalWidth, n - done);
+}
+
+}  // namespace
+
+std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
+  std::size_t done = 0;
+  for (;;) {
+    done += copy_groups(from + done * kCanonicalWidth, to + done * kCanonicalWidth, n - done);
+    // Field by field through the group the vectors stopped at, or the fields after the last group.
+    const std::size_t rest = std::min(n - done, kGroup);
+    const std::size_t k =
+        detail::copy_canonical_reals_singly(from + done * kCanonicalWidth, to + done * kCanonicalWidth, rest);
+    done += k;
+    if (k < rest || done == n) return done;
+  }
+}
+
+#else
+
+std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
+  return detail::copy_canonical_reals_singly(from, to, n);
+}
+
+#endif
+
+}  // namespace dtk
