@@ -173,6 +173,14 @@ std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
   std::size_t done = 0;
   for (;;) {
     done += copy_groups(from + done * kCanonicalWidth, to + done * kCanonicalWidth, n - done);
+    if (done == n) return n;
+    // Fewer fields than a group after the last one: the last eight fields as one group, when there
+    // are eight.
+    const std::size_t last = n - kGroup;
+    if (n - done < kGroup && n >= kGroup &&
+        copy_groups_sse2(from + last * kCanonicalWidth, to + last * kCanonicalWidth, kGroup) == kGroup) {
+      return n;
+    }
     // Field by field through the group the vectors stopped at, or the fields after the last group.
     const std::size_t rest = std::min(n - done, kGroup);
     const std::size_t k =

@@ -44,6 +44,7 @@ struct Session {
   bool out_is_terminal = false;
   std::string out;         // standard output not yet handed to the platform
   std::string line;        // reusable buffer in which writes build their lines
+  std::vector<char> piece; // reusable buffer through which copy_rest moves a file
 };
 
 Session& current_session();

@@ -351,23 +351,24 @@ void copy_rest(int from, int to) {
   if (dst.rend != 0 || dst.fd_pos != dst.place) detail::prepare_write(dst, to);
   // What the source has read ahead comes first; then its file, piece by piece, to its end.
   bool copied = false;
-  for (;;) {
-    if (src.rbeg == src.rend) {
-      if (src.at_eof) break;
-      src.rbeg = src.rend = src.scanned = 0;
-      if (src.rbuf.size() < detail::kCopyChunk) src.rbuf.resize(detail::kCopyChunk);
-      const ssize_t n = sysio::read(src.fd, src.rbuf.data(), src.rbuf.size());
-      if (n < 0) fail_system(from, "read", errno);
-      if (n == 0) {
-        src.at_eof = true;
-        break;
-      }
-      src.rend = static_cast<std::size_t>(n);
-      src.fd_pos += n;
-    }
+  if (src.rbeg < src.rend) {
     detail::put_bytes(dst, to, src.rbuf.data() + src.rbeg, src.rend - src.rbeg);
     src.place += static_cast<std::int64_t>(src.rend - src.rbeg);
-    src.rbeg = src.scanned = src.rend;
+    copied = true;
+  }
+  src.rbeg = src.rend = src.scanned = 0;
+  std::vector<char>& piece = detail::current_session().piece;
+  if (piece.size() < detail::kCopyChunk) piece.resize(detail::kCopyChunk);
+  while (!src.at_eof) {
+    const ssize_t n = sysio::read(src.fd, piece.data(), piece.size());
+    if (n < 0) fail_system(from, "read", errno);
+    if (n == 0) {
+      src.at_eof = true;
+      break;
+    }
+    src.fd_pos += n;
+    detail::put_bytes(dst, to, piece.data(), static_cast<std::size_t>(n));
+    src.place += n;
     copied = true;
   }
   // A last line without a line end is copied as it stands, and kept.

@@ -2,6 +2,7 @@
 #include "series_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -87,19 +88,29 @@ struct Columns {
 bool reads_back(std::string_view edited) { return edited.find('*') == std::string_view::npos; }
 
 // Whether the location-number record written (`count` numbers, then the new location's number when
-// there is a new column) reads back as written.
+// there is a new column) reads back as written. A number of at most six digits always fits its
+// seven columns; a wider one is edited to see.
 bool numbers_read_back(std::int32_t count, const IndexTable& t, std::int32_t column, SeriesWork& w) {
+  constexpr std::int32_t kSurelyFits = 999999;
   w.edited.clear();
-  for (std::int32_t k = 0; k < count; ++k) put_integer(w.edited, w.numbers[static_cast<std::size_t>(k)], kNumberWidth);
-  if (column != kNoColumn) put_integer(w.edited, t.location, kNumberWidth);
+  const auto check = [&](std::int32_t number) {
+    if (number < -kSurelyFits || number > kSurelyFits) put_integer(w.edited, number, kNumberWidth);
+  };
+  for (std::int32_t k = 0; k < count; ++k) check(w.numbers[static_cast<std::size_t>(k)]);
+  if (column != kNoColumn) check(t.location);
   return reads_back(w.edited);
 }
 
-// Whether the values of the new column, as written in the rows, read back as written.
+// Whether the values of the new column, as written in the rows, read back as written. A value below
+// 999 in magnitude, an infinity and a NaN always do; any other is edited to see.
 bool column_reads_back(const IndexTable& t, std::int32_t column, SeriesWork& w) {
   if (column == kNoColumn) return true;
+  constexpr float kSurelyFits = 999.0f;
   w.edited.clear();
-  for (std::int32_t row = 0; row < t.rows; ++row) put_real(w.edited, table_value(t, row, column), kValueWidth, 2);
+  for (std::int32_t row = 0; row < t.rows; ++row) {
+    const float value = table_value(t, row, column);
+    if (std::fabs(value) >= kSurelyFits) put_real(w.edited, value, kValueWidth, 2);
+  }
   return reads_back(w.edited);
 }
 

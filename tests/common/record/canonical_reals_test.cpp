@@ -34,7 +34,8 @@ std::size_t accepted_singly(const std::string& run) {
 // Every field of seven characters drawn from blanks, signs, points, digits and the bytes on either
 // side of the digits (and one with its high bit set), at each place of a run of 25 fields: where
 // the processor has them, the widest vectors check fields 1 to 16 (they load 64 bytes, so they stop
-// when fewer than ten fields are left), SSE2 fields 17 to 24, and the last is checked on its own.
+// when fewer than ten fields are left), SSE2 fields 17 to 24, then the last eight fields together
+// and, when one of them is of another form, the last on its own.
 TEST(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
   const char alphabet[] = {' ', '-', '.', '0', '9', '/', ':', static_cast<char>('0' | 0x80)};
   constexpr std::size_t kSymbols = sizeof alphabet;
