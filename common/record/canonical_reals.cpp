@@ -78,10 +78,17 @@ struct ByteClasses {
 
 constexpr std::size_t kGroupBytes = kGroup * kCanonicalWidth;
 
-// Groups of SSE2, which every x86-64 processor has: the 56 bytes in four loads, the last of eight
-// bytes. Copies and checks groups from the first on while at least one is left and they pass;
-// returns how many fields they hold.
-std::size_t copy_groups_sse2(const char* from, char* to, std::size_t n) {
+// A group by SSE2, which every x86-64 processor has: the 56 bytes in four loads, the last of eight
+// bytes. Copies the group and tells whether it passes.
+[[gnu::always_inline]] inline bool copy_group_sse2(const char* from, char* to) {
+  const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 48))};
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v[0]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), v[1]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), v[2]);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 48), v[3]);
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i minus = _mm_set1_epi8('-');
   const __m128i point = _mm_set1_epi8('.');
@@ -89,64 +96,49 @@ std::size_t copy_groups_sse2(const char* from, char* to, std::size_t n) {
   // "0" to "9" moved to the ten lowest signed bytes, -128 to -119.
   const __m128i to_lowest = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m128i above_digits = _mm_set1_epi8(-118);
-  std::size_t done = 0;
-  for (; n - done >= kGroup; done += kGroup, from += kGroupBytes, to += kGroupBytes) {
-    const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)),
-                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 48))};
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v[0]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), v[1]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), v[2]);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 48), v[3]);
-    ByteClasses c;
-    for (int k = 0; k < 4; ++k) {
-      const auto bits = [k](__m128i m) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
-      };
-      c.blank |= bits(_mm_cmpeq_epi8(v[k], blank));
-      c.minus |= bits(_mm_cmpeq_epi8(v[k], minus));
-      c.point |= bits(_mm_cmpeq_epi8(v[k], point));
-      c.zero |= bits(_mm_cmpeq_epi8(v[k], zero));
-      c.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v[k], to_lowest), above_digits));
-    }
-    if (!canonical_group(c)) break;
+  ByteClasses c;
+  for (int k = 0; k < 4; ++k) {
+    const auto bits = [k](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * k);
+    };
+    c.blank |= bits(_mm_cmpeq_epi8(v[k], blank));
+    c.minus |= bits(_mm_cmpeq_epi8(v[k], minus));
+    c.point |= bits(_mm_cmpeq_epi8(v[k], point));
+    c.zero |= bits(_mm_cmpeq_epi8(v[k], zero));
+    c.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v[k], to_lowest), above_digits));
   }
-  return done;
+  // The last load holds eight bytes and eight zeros, which belong to no class.
+  return canonical_group(c);
 }
 
 #ifdef DTK_CANONICAL_AVX2
 
-// Groups of AVX2, where the processor has it: the 56 bytes and the 8 after them in two loads, so
-// while at least 64 bytes are left (ten fields).
-#define DTK_BYTES_OF(lo, hi)                                               \
-  (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
-   static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
+// A group by AVX2, where the processor has it: 64 bytes in two loads, the group's 56 and eight
+// more, after it or, with `behind` 8, before it (its masks are then shifted down to the group). In
+// a run of at least ten fields (70 bytes) every group has one or the other.
+#define DTK_BYTES_OF(lo, hi)                                                      \
+  ((static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
+    static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32) >> behind)
 
-[[gnu::target("avx2")]] std::size_t copy_groups_avx2(const char* from, char* to, std::size_t n) {
+[[gnu::target("avx2")]] inline bool copy_group_avx2(const char* from, char* to, unsigned behind) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from - behind));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from - behind + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to - behind), lo);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to - behind + 32), hi);
   const __m256i blank = _mm256_set1_epi8(' ');
   const __m256i minus = _mm256_set1_epi8('-');
   const __m256i point = _mm256_set1_epi8('.');
   const __m256i zero = _mm256_set1_epi8('0');
   const __m256i to_lowest = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m256i above_digits = _mm256_set1_epi8(-118);
-  constexpr std::size_t kLoaded = 64;
-  std::size_t done = 0;
-  for (; (n - done) * kCanonicalWidth >= kLoaded; done += kGroup, from += kGroupBytes, to += kGroupBytes) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
-    ByteClasses c;
-    c.blank = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, blank), _mm256_cmpeq_epi8(hi, blank));
-    c.minus = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, minus), _mm256_cmpeq_epi8(hi, minus));
-    c.point = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, point), _mm256_cmpeq_epi8(hi, point));
-    c.zero = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero));
-    c.digit = DTK_BYTES_OF(_mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(lo, to_lowest)),
-                           _mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(hi, to_lowest)));
-    if (!canonical_group(c)) break;
-  }
-  return done;
+  ByteClasses c;
+  c.blank = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, blank), _mm256_cmpeq_epi8(hi, blank));
+  c.minus = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, minus), _mm256_cmpeq_epi8(hi, minus));
+  c.point = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, point), _mm256_cmpeq_epi8(hi, point));
+  c.zero = DTK_BYTES_OF(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero));
+  c.digit = DTK_BYTES_OF(_mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(lo, to_lowest)),
+                         _mm256_cmpgt_epi8(above_digits, _mm256_add_epi8(hi, to_lowest)));
+  return canonical_group(c);
 }
 
 #undef DTK_BYTES_OF
@@ -158,30 +150,36 @@ bool have_avx2() {
 
 #endif
 
-// The groups from the first on that pass, by the widest vectors the processor has.
-std::size_t copy_groups(const char* from, char* to, std::size_t n) {
-  std::size_t done = 0;
+// The group of fields `first` to `first` + 7 of a run of n, copied and checked.
+struct GroupSse2 {
+  bool operator()(const char* from, char* to, std::size_t, std::size_t first) const {
+    return copy_group_sse2(from + first * kCanonicalWidth, to + first * kCanonicalWidth);
+  }
+};
+
 #ifdef DTK_CANONICAL_AVX2
-  if (have_avx2()) done = copy_groups_avx2(from, to, n);
+struct GroupAvx2 {
+  [[gnu::target("avx2")]] bool operator()(const char* from, char* to, std::size_t n, std::size_t first) const {
+    // Ten fields, 70 bytes, hold 64 from the start of the first group and up to the end of the last.
+    constexpr std::size_t kLoaded = 64;
+    constexpr std::size_t kFewest = 10;
+    if (n < kFewest) return copy_group_sse2(from + first * kCanonicalWidth, to + first * kCanonicalWidth);
+    const unsigned behind = (n - first) * kCanonicalWidth >= kLoaded ? 0 : 8;
+    return copy_group_avx2(from + first * kCanonicalWidth, to + first * kCanonicalWidth, behind);
+  }
+};
 #endif
-  return done + copy_groups_sse2(from + done * kCanonicalWidth, to + done * kCanonicalWidth, n - done);
-}
 
-}  // namespace
-
-std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
+// The n fields by groups of eight: the whole groups from the first on while they pass, then, when
+// all do and fewer than eight fields are left, the last eight fields as one group. Field by field
+// through a group that does not pass (the masks may be stricter than canonical_real, never less
+// strict) and through the fields of a run shorter than a group.
+template <class Group>
+[[gnu::always_inline]] inline std::size_t copy_run(const char* from, char* to, std::size_t n, Group group) {
   std::size_t done = 0;
   for (;;) {
-    done += copy_groups(from + done * kCanonicalWidth, to + done * kCanonicalWidth, n - done);
-    if (done == n) return n;
-    // Fewer fields than a group after the last one: the last eight fields as one group, when there
-    // are eight.
-    const std::size_t last = n - kGroup;
-    if (n - done < kGroup && n >= kGroup &&
-        copy_groups_sse2(from + last * kCanonicalWidth, to + last * kCanonicalWidth, kGroup) == kGroup) {
-      return n;
-    }
-    // Field by field through the group the vectors stopped at, or the fields after the last group.
+    while (n - done >= kGroup && group(from, to, n, done)) done += kGroup;
+    if (done == n || (n - done < kGroup && n >= kGroup && group(from, to, n, n - kGroup))) return n;
     const std::size_t rest = std::min(n - done, kGroup);
     const std::size_t k =
         detail::copy_canonical_reals_singly(from + done * kCanonicalWidth, to + done * kCanonicalWidth, rest);
@@ -190,11 +188,38 @@ std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
   }
 }
 
+#ifdef DTK_CANONICAL_AVX2
+[[gnu::target("avx2")]] std::size_t copy_run_avx2(const char* from, char* to, std::size_t n) {
+  return copy_run(from, to, n, GroupAvx2{});
+}
+#endif
+
+}  // namespace
+
+std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
+#ifdef DTK_CANONICAL_AVX2
+  if (have_avx2()) return copy_run_avx2(from, to, n);
+#endif
+  return copy_run(from, to, n, GroupSse2{});
+}
+
+namespace detail {
+std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n) {
+  return copy_run(from, to, n, GroupSse2{});
+}
+}  // namespace detail
+
 #else
 
 std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
   return detail::copy_canonical_reals_singly(from, to, n);
 }
+
+namespace detail {
+std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n) {
+  return copy_canonical_reals_singly(from, to, n);
+}
+}  // namespace detail
 
 #endif
 

@@ -16,8 +16,10 @@ inline constexpr std::size_t kCanonicalWidth = 7;
 std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n);
 
 namespace detail {
-// The same, one field at a time.
+// The same, one field at a time, and with the vectors every processor of the platform has (where
+// the processor has wider ones, copy_canonical_reals takes them).
 std::size_t copy_canonical_reals_singly(const char* from, char* to, std::size_t n);
+std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n);
 }  // namespace detail
 
 }  // namespace dtk

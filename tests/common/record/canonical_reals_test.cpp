@@ -24,6 +24,15 @@ std::string canonical_run(std::size_t n) {
   return run;
 }
 
+// The check with the widest vectors the processor has, and with those every processor has.
+using Copy = std::size_t (*)(const char*, char*, std::size_t);
+class CanonicalReals : public ::testing::TestWithParam<Copy> {};
+INSTANTIATE_TEST_SUITE_P(Vectors, CanonicalReals,
+                         ::testing::Values(&copy_canonical_reals, &detail::copy_canonical_reals_sse2),
+                         [](const ::testing::TestParamInfo<Copy>& info) {
+                           return info.param == &copy_canonical_reals ? std::string("Widest") : std::string("Sse2");
+                         });
+
 // How many fields from the first on canonical_real accepts.
 std::size_t accepted_singly(const std::string& run) {
   std::size_t k = 0;
@@ -32,11 +41,12 @@ std::size_t accepted_singly(const std::string& run) {
 }
 
 // Every field of seven characters drawn from blanks, signs, points, digits and the bytes on either
-// side of the digits (and one with its high bit set), at each place of a run of 25 fields: where
-// the processor has them, the widest vectors check fields 1 to 16 (they load 64 bytes, so they stop
-// when fewer than ten fields are left), SSE2 fields 17 to 24, then the last eight fields together
-// and, when one of them is of another form, the last on its own.
-TEST(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
+// side of the digits (and one with its high bit set), at each place of a run of 25 fields: three
+// groups of eight (the first two with the 64 bytes from their start, the third with those up to its
+// end where the vectors are that wide), then the last eight fields together and, when one of them
+// is of another form, the last on its own.
+TEST_P(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
+  const Copy copy = GetParam();
   const char alphabet[] = {' ', '-', '.', '0', '9', '/', ':', static_cast<char>('0' | 0x80)};
   constexpr std::size_t kSymbols = sizeof alphabet;
   constexpr std::size_t kFields = 25;
@@ -52,7 +62,7 @@ TEST(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
     for (std::size_t k = 0; k < kWidth; ++k, c /= kSymbols) field[k] = alphabet[c % kSymbols];
     const bool canonical = canonical_real(field, static_cast<int>(kWidth), 2);
     accepted += canonical ? 1 : 0;
-    ASSERT_EQ(copy_canonical_reals(run.data(), out.data(), kFields), canonical ? kFields : place)
+    ASSERT_EQ(copy(run.data(), out.data(), kFields), canonical ? kFields : place)
         << "\"" << std::string(field, kWidth) << "\" as field " << place;
     std::memcpy(field, base.data() + place * kWidth, kWidth);
   }
@@ -60,26 +70,29 @@ TEST(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
 }
 
 // Runs of every length up to a few groups, with a field of another form at every place: all are
-// copied when all are canonical, and the count stops at the first field of another form.
-TEST(CanonicalReals, CountsAndCopiesRunsOfEveryLength) {
+// copied when all are canonical, nothing is written outside the copy, and the count stops at the
+// first field of another form.
+TEST_P(CanonicalReals, CountsAndCopiesRunsOfEveryLength) {
+  const Copy copy = GetParam();
   const char* const others[] = {"  1.5  ", "  -0.00", "   .50", "  01.50", "Inf    ", "  1,50 ", "*******", " - 1.00"};
   for (std::size_t n = 0; n <= 40; ++n) {
     SCOPED_TRACE(std::to_string(n) + " fields");
     const std::string run = canonical_run(n);
-    std::string out(run.size() + 64, '#');
-    ASSERT_EQ(copy_canonical_reals(run.data(), out.data(), n), n);
-    EXPECT_EQ(out.substr(0, run.size()), run);
-    EXPECT_EQ(out.substr(run.size()), std::string(64, '#')) << "written beyond the run";
+    std::string out(64 + run.size() + 64, '#');
+    ASSERT_EQ(copy(run.data(), out.data() + 64, n), n);
+    EXPECT_EQ(out.substr(64, run.size()), run);
+    EXPECT_EQ(out.substr(0, 64) + out.substr(64 + run.size()), std::string(128, '#')) << "written outside the copy";
     for (std::size_t place = 0; place < n; ++place) {
       std::string odd = run;
       odd.replace(place * kWidth, kWidth, others[(n + place) % std::size(others)]);
-      EXPECT_EQ(copy_canonical_reals(odd.data(), out.data(), n), place) << "field " << place;
+      EXPECT_EQ(copy(odd.data(), out.data(), n), place) << "field " << place;
     }
   }
 }
 
 // Random bytes anywhere in long runs, as a row of a damaged file might hold them.
-TEST(CanonicalReals, RandomBytesInLongRuns) {
+TEST_P(CanonicalReals, RandomBytesInLongRuns) {
+  const Copy copy = GetParam();
   std::mt19937 rng(2024);
   constexpr std::size_t kFields = 200;
   const std::string base = canonical_run(kFields);
@@ -91,7 +104,7 @@ TEST(CanonicalReals, RandomBytesInLongRuns) {
       const std::size_t at = rng() % run.size();
       run[at] = static_cast<char>(rng() % 4 == 0 ? " -.0123456789"[rng() % 13] : static_cast<char>(rng()));
     }
-    ASSERT_EQ(copy_canonical_reals(run.data(), out.data(), kFields), accepted_singly(run)) << run;
+    ASSERT_EQ(copy(run.data(), out.data(), kFields), accepted_singly(run)) << run;
   }
 }
 
