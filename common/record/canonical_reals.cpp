@@ -113,18 +113,16 @@ constexpr std::size_t kGroupBytes = kGroup * kCanonicalWidth;
 
 #ifdef DTK_CANONICAL_AVX2
 
-// A group by AVX2, where the processor has it: 64 bytes in two loads, the group's 56 and eight
-// more, after it or, with `behind` 8, before it (its masks are then shifted down to the group). In
-// a run of at least ten fields (70 bytes) every group has one or the other.
-#define DTK_BYTES_OF(lo, hi)                                                      \
-  ((static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
-    static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32) >> behind)
+// A group by AVX2, where the processor has it: the 56 bytes and the eight after them in two loads.
+#define DTK_BYTES_OF(lo, hi)                                                     \
+  (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
+   static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32)
 
-[[gnu::target("avx2")]] inline bool copy_group_avx2(const char* from, char* to, unsigned behind) {
-  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from - behind));
-  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from - behind + 32));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to - behind), lo);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to - behind + 32), hi);
+[[gnu::target("avx2")]] inline bool copy_group_avx2(const char* from, char* to) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
   const __m256i blank = _mm256_set1_epi8(' ');
   const __m256i minus = _mm256_set1_epi8('-');
   const __m256i point = _mm256_set1_epi8('.');
@@ -150,36 +148,17 @@ bool have_avx2() {
 
 #endif
 
-// The group of fields `first` to `first` + 7 of a run of n, copied and checked.
-struct GroupSse2 {
-  bool operator()(const char* from, char* to, std::size_t, std::size_t first) const {
+// The n fields from field `done` on, the fields before it taken: whole groups of eight by SSE2 while
+// they pass, then, when all do and fewer than eight fields are left, the last eight fields of the
+// run as one group. Field by field through a group that does not pass (the masks may be stricter
+// than canonical_real, never less strict) and through the fields of a run shorter than a group.
+std::size_t copy_rest_of_run(const char* from, char* to, std::size_t n, std::size_t done) {
+  const auto group = [&](std::size_t first) {
     return copy_group_sse2(from + first * kCanonicalWidth, to + first * kCanonicalWidth);
-  }
-};
-
-#ifdef DTK_CANONICAL_AVX2
-struct GroupAvx2 {
-  [[gnu::target("avx2")]] bool operator()(const char* from, char* to, std::size_t n, std::size_t first) const {
-    // Ten fields, 70 bytes, hold 64 from the start of the first group and up to the end of the last.
-    constexpr std::size_t kLoaded = 64;
-    constexpr std::size_t kFewest = 10;
-    if (n < kFewest) return copy_group_sse2(from + first * kCanonicalWidth, to + first * kCanonicalWidth);
-    const unsigned behind = (n - first) * kCanonicalWidth >= kLoaded ? 0 : 8;
-    return copy_group_avx2(from + first * kCanonicalWidth, to + first * kCanonicalWidth, behind);
-  }
-};
-#endif
-
-// The n fields by groups of eight: the whole groups from the first on while they pass, then, when
-// all do and fewer than eight fields are left, the last eight fields as one group. Field by field
-// through a group that does not pass (the masks may be stricter than canonical_real, never less
-// strict) and through the fields of a run shorter than a group.
-template <class Group>
-[[gnu::always_inline]] inline std::size_t copy_run(const char* from, char* to, std::size_t n, Group group) {
-  std::size_t done = 0;
+  };
   for (;;) {
-    while (n - done >= kGroup && group(from, to, n, done)) done += kGroup;
-    if (done == n || (n - done < kGroup && n >= kGroup && group(from, to, n, n - kGroup))) return n;
+    while (n - done >= kGroup && group(done)) done += kGroup;
+    if (done == n || (n - done < kGroup && n >= kGroup && group(n - kGroup))) return n;
     const std::size_t rest = std::min(n - done, kGroup);
     const std::size_t k =
         detail::copy_canonical_reals_singly(from + done * kCanonicalWidth, to + done * kCanonicalWidth, rest);
@@ -189,8 +168,15 @@ template <class Group>
 }
 
 #ifdef DTK_CANONICAL_AVX2
+// The groups with 64 bytes of the run from their start by AVX2, then the rest.
 [[gnu::target("avx2")]] std::size_t copy_run_avx2(const char* from, char* to, std::size_t n) {
-  return copy_run(from, to, n, GroupAvx2{});
+  constexpr std::size_t kLoaded = 64;
+  std::size_t done = 0;
+  while ((n - done) * kCanonicalWidth >= kLoaded &&
+         copy_group_avx2(from + done * kCanonicalWidth, to + done * kCanonicalWidth)) {
+    done += kGroup;
+  }
+  return copy_rest_of_run(from, to, n, done);
 }
 #endif
 
@@ -200,12 +186,12 @@ std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
 #ifdef DTK_CANONICAL_AVX2
   if (have_avx2()) return copy_run_avx2(from, to, n);
 #endif
-  return copy_run(from, to, n, GroupSse2{});
+  return copy_rest_of_run(from, to, n, 0);
 }
 
 namespace detail {
 std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n) {
-  return copy_run(from, to, n, GroupSse2{});
+  return copy_rest_of_run(from, to, n, 0);
 }
 }  // namespace detail
 

@@ -42,9 +42,9 @@ std::size_t accepted_singly(const std::string& run) {
 
 // Every field of seven characters drawn from blanks, signs, points, digits and the bytes on either
 // side of the digits (and one with its high bit set), at each place of a run of 25 fields: three
-// groups of eight (the first two with the 64 bytes from their start, the third with those up to its
-// end where the vectors are that wide), then the last eight fields together and, when one of them
-// is of another form, the last on its own.
+// groups of eight (where the processor has AVX2, the first two by AVX2, which loads 64 bytes from
+// a group's start, and the third by SSE2), then the last eight fields together and, when one of
+// them is of another form, the last on its own.
 TEST_P(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
   const Copy copy = GetParam();
   const char alphabet[] = {' ', '-', '.', '0', '9', '/', ':', static_cast<char>('0' | 0x80)};
