@@ -76,8 +76,6 @@ struct ByteClasses {
   return bad == 0;
 }
 
-constexpr std::size_t kGroupBytes = kGroup * kCanonicalWidth;
-
 // A group by SSE2, which every x86-64 processor has: the 56 bytes in four loads, the last of eight
 // bytes. Copies the group and tells whether it passes.
 [[gnu::always_inline]] inline bool copy_group_sse2(const char* from, char* to) {
