@@ -50,6 +50,7 @@ struct Session {
   std::string out;         // standard output not yet handed to the platform
   std::string line;        // reusable buffer in which writes build their lines
   std::size_t max_line = kMaxLineLength;  // a test may lower it, to reach it with small files
+  std::vector<char> piece; // reusable buffer through which copy_rest moves a file
 };
 
 Session& current_session();

@@ -28,6 +28,8 @@ Session* g_session = nullptr;
 
 constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::size_t kWriteFlush = 1 << 16;
+// A copy from file to file moves the bytes in pieces of this size.
+constexpr std::size_t kCopyChunk = 1 << 20;
 
 Session& current_session() {
   if (g_session == nullptr) throw std::logic_error("no run in progress");
@@ -115,6 +117,34 @@ void flush_unit(Unit& u, int unit) {
   }
   pending.clear();
   u.wbuf.swap(pending);  // keep the capacity
+}
+
+// Hands n bytes of whole and partial lines to the file of a unit at the descriptor's position. The
+// file counts as written up to the last line end that has reached it, also when a write is refused.
+void put_bytes(Unit& u, int unit, const char* data, std::size_t n) {
+  const std::int64_t start = u.fd_pos;
+  std::size_t done = 0;
+  auto written_up_to = [&](std::size_t reached) {
+    const void* lf = reached > 0 ? ::memrchr(data, '\n', reached) : nullptr;
+    if (lf != nullptr) {
+      u.written = true;
+      u.end_of_last_write = start + (static_cast<const char*>(lf) - data) + 1;
+    }
+  };
+  while (done < n) {
+    const ssize_t w = sysio::write(u.fd, data + done, n - done);
+    if (w < 0) {
+      const int error = errno;
+      written_up_to(done);
+      u.fd_pos = start + static_cast<std::int64_t>(done);
+      u.place = u.fd_pos;
+      fail_system(unit, "write", error);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  written_up_to(n);
+  u.fd_pos = start + static_cast<std::int64_t>(n);
+  u.place = u.fd_pos;
 }
 
 // Before a write: drop what was read ahead, and stand the descriptor at the place.
@@ -361,6 +391,54 @@ bool read_line(int unit, std::string_view& line) {
       u.rend += static_cast<std::size_t>(n);
       u.fd_pos += n;
     }
+  }
+}
+
+void unread_line(int unit, std::string_view line) {
+  Unit& u = detail::open_unit(unit);
+  const char* base = u.rbuf.data();
+  if (base == nullptr || line.data() < base || line.data() + line.size() > base + u.rbeg) {
+    throw std::logic_error("unit " + std::to_string(unit) + " did not just read that line");
+  }
+  const std::size_t start = static_cast<std::size_t>(line.data() - base);
+  u.place -= static_cast<std::int64_t>(u.rbeg - start);
+  u.rbeg = start;
+  u.scanned = start;
+}
+
+void copy_rest(int from, int to) {
+  Unit& src = detail::open_unit(from);
+  Unit& dst = detail::open_unit(to);
+  if (from == to || !src.own_fd || !dst.own_fd) throw std::logic_error("a copy goes from one file unit to another");
+  if (!src.wbuf.empty()) detail::flush_unit(src, from);
+  if (!dst.wbuf.empty()) detail::flush_unit(dst, to);
+  if (dst.rend != 0 || dst.fd_pos != dst.place) detail::prepare_write(dst, to);
+  // What the source has read ahead comes first; then its file, piece by piece, to its end.
+  bool copied = false;
+  if (src.rbeg < src.rend) {
+    detail::put_bytes(dst, to, src.rbuf.data() + src.rbeg, src.rend - src.rbeg);
+    src.place += static_cast<std::int64_t>(src.rend - src.rbeg);
+    copied = true;
+  }
+  src.rbeg = src.rend = src.scanned = 0;
+  std::vector<char>& piece = detail::current_session().piece;
+  if (piece.size() < detail::kCopyChunk) piece.resize(detail::kCopyChunk);
+  while (!src.at_eof) {
+    const ssize_t n = sysio::read(src.fd, piece.data(), piece.size());
+    if (n < 0) fail_system(from, "read", errno);
+    if (n == 0) {
+      src.at_eof = true;
+      break;
+    }
+    src.fd_pos += n;
+    detail::put_bytes(dst, to, piece.data(), static_cast<std::size_t>(n));
+    src.place += n;
+    copied = true;
+  }
+  // A last line without a line end is copied as it stands, and kept.
+  if (copied) {
+    dst.written = true;
+    dst.end_of_last_write = dst.fd_pos;
   }
 }
 

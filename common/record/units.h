@@ -24,9 +24,20 @@ inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 28;
 // the end of the file.
 bool read_line(int unit, std::string_view& line);
 
+// Puts back `line`, the line the last read_line of `unit` gave, so that the next read of the unit
+// gives it again. Nothing may be read or written on the unit in between.
+void unread_line(int unit, std::string_view line);
+
 // Puts out one line on `unit` (a file unit or 6). `last` tells standard output that the line ends
 // the write, so its line feed is held back.
 void write_line(int unit, std::string_view line, bool last);
+
+// Copies the rest of the file on unit `from`, from its place to its end, onto the file on unit `to`
+// at its place, byte for byte, in large reads and writes. For a file of lines as write_line leaves
+// them this is what reading each line and writing it again gives. As with write_line, the file on
+// `to` counts as written up to the last line end that reached it: when a write is refused, the cut
+// at its close leaves whole lines only.
+void copy_rest(int from, int to);
 
 // Hands what a write has put out on standard output to the platform.
 void end_write(int unit);

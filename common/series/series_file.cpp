@@ -1,12 +1,17 @@
 // Series files: their names, the reset, the groups of 100 locations and the column steps.
 #include "series_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 
+#include "canonical_reals.h"
 #include "failure.h"
+#include "number_edit.h"
 #include "record_io.h"
+#include "units.h"
 
 namespace dtk {
 
@@ -24,6 +29,10 @@ namespace {
 constexpr std::int32_t kGroupSize = 100;
 constexpr const char* kScratchFile = "work.ser";
 constexpr int kStartUnit = 7;
+// The columns of a row before its values, which a read of the values skips (kSeriesRowValues), and
+// the width of a location number (kSeriesNumbers).
+constexpr std::size_t kRowHead = 6;
+constexpr int kNumberWidth = 7;
 
 const FieldList kEmptyLine("(1X)");
 
@@ -74,12 +83,63 @@ struct Columns {
   std::int32_t count;
 };
 
+// Whether what the editing wrote reads back as the same text: everything but the asterisks of a
+// number too wide for its field.
+bool reads_back(std::string_view edited) { return edited.find('*') == std::string_view::npos; }
+
+// Whether the location-number record written (`count` numbers, then the new location's number when
+// there is a new column) reads back as written. A number of at most six digits always fits its
+// seven columns; a wider one is edited to see.
+bool numbers_read_back(std::int32_t count, const IndexTable& t, std::int32_t column, SeriesWork& w) {
+  constexpr std::int32_t kSurelyFits = 999999;
+  w.edited.clear();
+  const auto check = [&](std::int32_t number) {
+    if (number < -kSurelyFits || number > kSurelyFits) put_integer(w.edited, number, kNumberWidth);
+  };
+  for (std::int32_t k = 0; k < count; ++k) check(w.numbers[static_cast<std::size_t>(k)]);
+  if (column != kNoColumn) check(t.location);
+  return reads_back(w.edited);
+}
+
+// Whether the values of the new column, as written in the rows, read back as written. A value below
+// 999 in magnitude, an infinity and a NaN always do; any other is edited to see.
+bool column_reads_back(const IndexTable& t, std::int32_t column, SeriesWork& w) {
+  if (column == kNoColumn) return true;
+  constexpr float kSurelyFits = 999.0f;
+  w.edited.clear();
+  for (std::int32_t row = 0; row < t.rows; ++row) {
+    const float value = table_value(t, row, column);
+    if (std::fabs(value) >= kSurelyFits) put_real(w.edited, value, kValueWidth, 2);
+  }
+  return reads_back(w.edited);
+}
+
+// The values of the next row of `s` into the working record. A row of fields in the form the
+// writer gives them, as nearly every row is, is checked and copied as a whole; any other row is read
+// field by field, each field turned into that form, failing where the reading of a real fails.
+// True when the values read back as they are written: all but asterisks.
+bool read_row(const Columns& s, SeriesWork& w) {
+  std::string_view line;
+  if (!read_line(s.unit, line)) fail_end_of_file(s.unit);
+  const std::span<char> to = values_from(w, s.from);
+  const std::size_t count = s.count > 0 ? static_cast<std::size_t>(s.count) : 0;
+  const std::size_t width = count * kValueWidth;
+  if (width <= to.size() && line.size() >= kRowHead + width &&
+      copy_canonical_reals(line.data() + kRowHead, to.data(), count) == count) {
+    return true;
+  }
+  unread_line(s.unit, line);
+  read_fields(s.unit, kSeriesRowValues, row_values(w, s.from, s.count));
+  return reads_back(std::string_view(to.data(), std::min(width, to.size())));
+}
+
 // Every copy of the column steps: the columns of one or two series files side by side, then the new
 // column of the index table when `column` is not kNoColumn, into the series file open on unit `to`.
 // Each source gives its header and location numbers in turn (the header written is the last one
 // read), then row by row its values; the rows take their year and month from the index table. The
-// caller opens and closes the units.
-void copy_columns(std::initializer_list<Columns> sources, int to, const IndexTable& t, std::int32_t column,
+// caller opens and closes the units. Returns true when everything written reads back as written, so
+// that a copy of the file written gives the same bytes as its reading and writing again.
+bool copy_columns(std::initializer_list<Columns> sources, int to, const IndexTable& t, std::int32_t column,
                   SeriesWork& w) {
   std::int32_t all = 0;
   for (const Columns& s : sources) {
@@ -89,9 +149,26 @@ void copy_columns(std::initializer_list<Columns> sources, int to, const IndexTab
   }
   write_fields(to, kSeriesHeader, w.header);
   write_numbers(to, all, t, column, w);
+  bool as_written = numbers_read_back(all, t, column, w) && column_reads_back(t, column, w);
   for (std::int32_t row = 0; row < t.rows; ++row) {
-    for (const Columns& s : sources) read_fields(s.unit, kSeriesRowValues, row_values(w, s.from, s.count));
+    for (const Columns& s : sources) {
+      if (!read_row(s, w)) as_written = false;
+    }
     write_row(to, row, all, t, column, w);
+  }
+  return as_written;
+}
+
+// The second pass of a rewrite: the scratch file on unit `scratch`, just written by a first pass
+// that wrote `columns` columns, back into the file on unit `to`. When everything the first pass
+// wrote reads back as written (`as_written`), reading and writing it again gives its own bytes, and
+// they are copied as they stand; otherwise it is read and written again, and fails at the first
+// field that does not read.
+void copy_back(int scratch, int to, std::int32_t columns, bool as_written, const IndexTable& t, SeriesWork& w) {
+  if (as_written) {
+    copy_rest(scratch, to);
+  } else {
+    copy_columns({{scratch, 0, columns}}, to, t, kNoColumn, w);
   }
 }
 
@@ -167,13 +244,13 @@ void column_append(const Text<12>& file, std::int32_t keep, const IndexTable& t,
   // First pass: the kept columns and the new one into the scratch file.
   open_existing(1, file);
   open_existing(2, kScratchFile);
-  copy_columns({{1, 0, keep}}, 2, t, column, w);
+  const bool as_written = copy_columns({{1, 0, keep}}, 2, t, column, w);
   close_unit(1);
   close_unit(2);
   // Second pass: back into the file.
   open_existing(1, file);
   open_existing(2, kScratchFile);
-  copy_columns({{2, 0, keep + 1}}, 1, t, kNoColumn, w);
+  copy_back(2, 1, keep + 1, as_written, t, w);
   close_unit(1);
   close_unit(2);
 }
@@ -200,21 +277,21 @@ void merge_through_scratch(const Text<12>& group, const Text<12>& index, std::in
   open_existing(1, group);
   open_existing(2, index);
   open_existing(3, kScratchFile);
-  copy_columns({{1, before, in_group}, {2, 0, before}}, 3, t, column, w);
+  const bool as_written = copy_columns({{1, before, in_group}, {2, 0, before}}, 3, t, column, w);
   close_unit(1);
   close_unit(2);
   close_unit(3);
   if (column == kNoColumn) {
     open_existing(1, kScratchFile);
     open_existing(2, index);
-    copy_columns({{1, 0, merged}}, 2, t, kNoColumn, w);
+    copy_back(1, 2, merged, as_written, t, w);
     close_unit(1);
     close_unit(2);
   } else {
     // The last location as the first of a group: the merged file is the whole index series file.
     open_existing(2, index);
     open_existing(3, kScratchFile);
-    copy_columns({{3, 0, merged + 1}}, 2, t, kNoColumn, w);
+    copy_back(3, 2, merged + 1, as_written, t, w);
     close_unit(2);
     close_unit(3);
   }

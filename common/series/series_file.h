@@ -10,7 +10,10 @@
 // the index series file straight from the group file.
 //
 // The files are streamed line by line: besides the index table, one location-number record and one
-// row of values are held at a time (SeriesWork, allocated once per run by the caller).
+// row of values are held at a time (SeriesWork, allocated once per run by the caller). A row whose
+// values are all in the form the writer gives them is checked and carried as a whole. The way back
+// from the scratch file copies its bytes as they stand whenever reading and writing them again
+// would give the same bytes, that is, unless a field of it was written as asterisks.
 //
 // Calorix and Pluvix take the column steps of every location; Partix does the same with its own
 // index table (read_index_table) and its own names:
@@ -23,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "field_list.h"
@@ -87,6 +91,7 @@ struct SeriesWork {
   Text<40> header;
   std::array<std::int32_t, kMaxLocations> numbers{};
   std::array<char, kMaxLocations * kValueWidth> values{};
+  std::string edited;  // fields edited to see whether they read back
 };
 
 // One column step: location `location` of `locations`, its column `column` (1 to 24) of the index

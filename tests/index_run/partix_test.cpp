@@ -175,6 +175,26 @@ TEST(Partix, RefusesBeforeAnySeriesFile) {
   }
 }
 
+// A location number too wide for its seven columns is written as asterisks into "work.ser", which
+// the way back cannot read: the run stops with the invalid-character failure on unit 2, "spi3.ser"
+// keeps its older content (the numbers are read before anything is written) and "spi1.ser" is not
+// reached.
+TEST(Partix, LocationNumberWiderThanItsField) {
+  std::string wide_table = table(2);
+  wide_table.replace(0, 7, "12345678");
+  ProgramCase c = installation(parameters(3), " 2\r\n", wide_table);
+  c.file("spi3.ser", series(1, 1, 1)).file("spi1.ser", series(2, 1, 1));
+  RunResult r = c.run();
+  const std::string numbers = "      " + right(number(1), 7) + "*******";
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_TRUE(same_bytes(r.err, failure({"Invalid decimal character * was detected (unit= 2).",
+                                         "(the relative position causing an error in a record = 13)", numbers,
+                                         std::string(13, ' ') + "?"})));
+  std::vector<std::string> scratch{left("Calibration period: 1961-1990", 40), numbers};
+  for (int t = 1; t <= kRows; ++t) scratch.push_back("1961" + right(std::to_string(t), 2) + value(1, 1, t) + value(2, 1, t));
+  r.expect_files({{"work.ser", crlf(scratch)}});
+}
+
 // With no run lengths the table is still read, and no series file is opened: none needs to exist.
 TEST(Partix, NoRunLengths) {
   struct Case {

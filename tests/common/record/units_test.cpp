@@ -26,6 +26,8 @@ using testing::put_file;
 using testing::scoped_output;
 using testing::ScratchFolder;
 
+std::string right_aligned(int v, std::size_t width) { return testing::right(std::to_string(v), width); }
+
 class Files : public ::testing::Test {
  protected:
   std::vector<std::string> lines_of(const std::string& content) {
@@ -233,6 +235,121 @@ TEST_F(Files, PartlyTakenWriteKeepsTheWholeLinesThatReachedTheFile) {
     EXPECT_EQ(r.exit_code, c.rest_refused ? 12 : 0);
     EXPECT_EQ(r.err, (c.rest_refused ? refused : "") + testing::kPause);
     EXPECT_EQ(get_file("f.txt"), c.expected);
+  }
+}
+
+// A line put back is read again, long or short, with or without its line end, and the place goes
+// back with it: a write after it lands where the line stood.
+TEST_F(Files, LinePutBackIsReadAgain) {
+  const std::string long_line(70006, 'l');
+  put_file("f.txt", "ab\r\n" + long_line + "\r\nef");
+  std::vector<std::string> seen;
+  scoped_output([&] {
+    open_existing(1, "f.txt");
+    std::string_view l;
+    while (read_line(1, l)) {
+      unread_line(1, l);
+      ASSERT_TRUE(read_line(1, l));
+      seen.emplace_back(l);
+    }
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"ab", long_line, "ef"}));
+
+  put_file("g.txt", "ab\r\ncd\r\nef\r\n");
+  scoped_output([&] {
+    open_existing(1, "g.txt");
+    std::string_view l;
+    ASSERT_TRUE(read_line(1, l));
+    ASSERT_TRUE(read_line(1, l));
+    unread_line(1, l);
+    write_fields(1, FieldList("(A)"), "XY");
+  });
+  EXPECT_EQ(get_file("g.txt"), "ab\r\nXY\r\n");
+
+  EXPECT_THROW(scoped_output([&] {
+                 open_existing(1, "g.txt");
+                 std::string_view l;
+                 ASSERT_TRUE(read_line(1, l));
+                 unread_line(1, "ab");
+               }),
+               std::logic_error);
+}
+
+// The rest of a file copied onto another unit, from where its reading stands: every byte, CRs
+// inside lines and a last line without its line end included, over pieces of 1 MiB; the target's
+// older tail is cut at its close, and a write after the copy goes after it.
+TEST_F(Files, CopyOfTheRestOfAFile) {
+  std::string big;
+  for (int k = 0; big.size() < 2500000; ++k) big += std::string(k % 5000, static_cast<char>('a' + k % 26)) + (k % 7 == 0 ? "\rx\r\n" : "\r\n");
+  struct Case {
+    std::string rest;    // of the source, after its first line
+    bool write_after;
+  } cases[] = {{big + "last line without its end", false}, {"x\r\ny\r\n", true}, {"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rest.size()) + " bytes");
+    put_file("src.txt", "head\r\n" + c.rest);
+    put_file("dst.txt", std::string(3000000, 'o'));
+    bool source_at_end = false;
+    scoped_output([&] {
+      open_existing(1, "src.txt");
+      open_existing(2, "dst.txt");
+      std::string_view l;
+      ASSERT_TRUE(read_line(1, l));
+      write_fields(2, FieldList("(A)"), "first");
+      copy_rest(1, 2);
+      source_at_end = !read_line(1, l);
+      if (c.write_after) write_fields(2, FieldList("(A)"), "after");
+    });
+    EXPECT_TRUE(source_at_end);
+    EXPECT_TRUE(get_file("dst.txt") == "first\r\n" + c.rest + (c.write_after ? "after\r\n" : ""));
+  }
+}
+
+// A copy whose read or write fails ends with the system failure naming it, and the target keeps the
+// whole lines that reached it, or its older content when none did. Lines of 1000 bytes, so each
+// piece of 1 MiB ends within a line.
+TEST_F(Files, FailingCopyKeepsWholeLines) {
+  std::string source;
+  for (int k = 0; source.size() < 2500000; ++k) source += right_aligned(k, 998) + "\r\n";
+  const std::string old_content(3000000, 'o');
+  const auto lines_within = [&](std::size_t bytes) { return source.substr(0, bytes / 1000 * 1000); };
+  const auto io_error = [](const char* call, int unit) {
+    return testing::failure({"An I/O error was detected (system call=" + std::string(call) +
+                             ", errno=5, system message=\"input/output error\", unit= " + std::to_string(unit) + ")."});
+  };
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  // Operations from the start of the copy: the first piece read (1) and written (2), the second read
+  // (3) and written (4), ...
+  struct Case {
+    const char* what;
+    long fail_at, short_at;
+    std::string err;
+    std::string expected;
+  } cases[] = {
+      {"the first write refused", 2, 0, io_error("write", 2), old_content},
+      {"half of the first piece taken, the rest refused", 3, 2, io_error("write", 2), lines_within(kPiece / 2)},
+      {"the second read refused", 3, 0, io_error("read", 1), lines_within(kPiece)},
+      {"the second write refused", 4, 0, io_error("write", 2), lines_within(kPiece)},
+      {"half of the second piece taken, the rest refused", 5, 4, io_error("write", 2), lines_within(kPiece + kPiece / 2)},
+      {"half of the second piece taken", 0, 4, testing::kPause, source},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file("src.txt", source);
+    put_file("dst.txt", old_content);
+    sysio::FaultPlan plan;
+    plan.fail_at = c.fail_at;
+    plan.short_at = c.short_at;
+    const testing::Outcome r = testing::run_in_process([&] {
+      open_existing(1, "src.txt");
+      open_existing(2, "dst.txt");
+      sysio::set_fault_plan(&plan);
+      copy_rest(1, 2);
+    });
+    sysio::set_fault_plan(nullptr);
+    EXPECT_EQ(r.exit_code, c.fail_at > 0 ? 12 : 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(get_file("dst.txt") == c.expected) << get_file("dst.txt").size() << " bytes, not " << c.expected.size();
   }
 }
 
