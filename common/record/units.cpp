@@ -138,7 +138,7 @@ void put_bytes(Unit& u, int unit, const char* data, std::size_t n) {
       written_up_to(done);
       u.fd_pos = start + static_cast<std::int64_t>(done);
       u.place = u.fd_pos;
-      fail_system(unit, "write", error);
+      fail_access(u, unit, "write", error);
     }
     done += static_cast<std::size_t>(w);
   }
@@ -425,7 +425,7 @@ void copy_rest(int from, int to) {
   if (piece.size() < detail::kCopyChunk) piece.resize(detail::kCopyChunk);
   while (!src.at_eof) {
     const ssize_t n = sysio::read(src.fd, piece.data(), piece.size());
-    if (n < 0) fail_system(from, "read", errno);
+    if (n < 0) detail::fail_access(src, from, "read", errno);
     if (n == 0) {
       src.at_eof = true;
       break;

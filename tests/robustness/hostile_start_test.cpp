@@ -427,6 +427,30 @@ TEST(HostileStart, FileRefusedForWritingOrReading) {
   }
 }
 
+TEST(HostileStart, SeriesFileRefusedForWriting) {
+  // Partix at location 2 of 2 appends to a read-only "spi1.ser": the first pass reads it and writes
+  // the scratch file, the way back (a copy of the scratch file's bytes) is refused and names the
+  // refused open, as any refused write does. The index series file keeps its older content.
+  const Files worked{
+      {"spi1.par", crlf({"   2  2419611990 2", " 3 1", "precmonthly.ser               "})},
+      {"spi2.par", crlf({" 2"})},
+      {"ms.spi", crlf({"   7002", "Calibration period:1961-1990", "Length:      3      1", "1961  1  -2.11  -2.21",
+                       "1961  2  -2.12  -2.22"})},
+      {"spi3.ser", crlf({"Calibration period: 1961-1990", "         7001", "1961 1   1.11", "1961 2   1.12"})},
+      {"spi1.ser", crlf({"Calibration period: 1961-1990", "         7001", "1961 1   1.21", "1961 2   1.22"})},
+      {"work.ser", kOld},
+      {"enter.txt", "\r\n"},
+  };
+  Folder folder(worked);
+  folder.modes["spi1.ser"] = 0444;
+  Start other;
+  other.as_other_user = true;
+  const Outcome o = run("partix", folder, "\r\n", other);
+  EXPECT_EQ(o.exit_code, 12);
+  EXPECT_TRUE(same_bytes(o.err, message(system_failure("open", EACCES, "permission denied", 1))));
+  EXPECT_TRUE(same_bytes(o.after.at("spi1.ser"), worked.at("spi1.ser")));
+}
+
 // The lines of `text` that lie whole within its first `n` bytes.
 std::string whole_lines_within(const std::string& text, std::size_t n) {
   const std::size_t last = text.rfind('\n', n - 1);
