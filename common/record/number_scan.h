@@ -32,6 +32,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "vector_way.h"
+
 namespace dtk {
 
 // Why a text is no number. Each is the invalid-character failure at `bad`.
@@ -244,12 +246,10 @@ inline constexpr std::size_t kPlainRunWidth = 16;
 // separators before it. What the line holds after the `limit`-th value does not matter.
 std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit);
 namespace detail {
-// The ways the bytes can be classified: one at a time (any machine), 16 at a time (SSE2, every
-// x86-64 processor) and 32 at a time (AVX2, taken where the processor has it). The same run,
-// passed a way of the caller's choosing, where that way is available.
-enum class PlainRunWay : std::uint8_t { portable, vector16, vector32 };
-bool plain_run_way_available(PlainRunWay way);
-std::int64_t pass_plain_run_by(PlainRunWay way, std::string_view line, std::size_t& p, std::int64_t limit);
+// The same run, its bytes classified one at a time (portable), 16 at a time (SSE2, every x86-64
+// processor) or 32 at a time (AVX2), where the machine has that way.
+bool plain_run_way_available(VectorWay way);
+std::int64_t pass_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit);
 }  // namespace detail
 
 // Scans the real in the field.

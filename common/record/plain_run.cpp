@@ -266,26 +266,26 @@ std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t 
 
 namespace detail {
 
-bool plain_run_way_available(PlainRunWay way) {
+bool plain_run_way_available(VectorWay way) {
   switch (way) {
-    case PlainRunWay::portable: return true;
+    case VectorWay::portable: return true;
 #if DTK_PLAIN_RUN_SSE2
-    case PlainRunWay::vector16: return true;
+    case VectorWay::vector16: return true;
 #endif
 #if DTK_PLAIN_RUN_AVX2
-    case PlainRunWay::vector32: return have_avx2();
+    case VectorWay::vector32: return have_avx2();
 #endif
     default: return false;
   }
 }
 
-std::int64_t pass_plain_run_by(PlainRunWay way, std::string_view line, std::size_t& p, std::int64_t limit) {
+std::int64_t pass_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit) {
   switch (way) {
 #if DTK_PLAIN_RUN_SSE2
-    case PlainRunWay::vector16: return pass_run_vector16(line, p, limit);
+    case VectorWay::vector16: return pass_run_vector16(line, p, limit);
 #endif
 #if DTK_PLAIN_RUN_AVX2
-    case PlainRunWay::vector32: return pass_run_vector32(line, p, limit);
+    case VectorWay::vector32: return pass_run_vector32(line, p, limit);
 #endif
     default: return pass_run<Portable>(line, p, limit);
   }

@@ -476,7 +476,7 @@ Walk walk_values(std::string_view line, std::size_t p, std::int64_t limit) {
 
 // The block scan passes exactly the values of the walk, or stops early only at the block that holds
 // a value of another shape, and leaves `p` where the walk would go on.
-void expect_as_walk(detail::PlainRunWay way, std::string_view line, std::size_t p, std::int64_t limit) {
+void expect_as_walk(detail::VectorWay way, std::string_view line, std::size_t p, std::int64_t limit) {
   const Walk w = walk_values(line, p, limit);
   std::size_t at = p;
   const std::int64_t passed = detail::pass_plain_run_by(way, line, at, limit);
@@ -502,7 +502,7 @@ void expect_as_walk(detail::PlainRunWay way, std::string_view line, std::size_t 
 }
 
 // Each way the bytes can be classified, where the machine has it.
-class PlainRun : public ::testing::TestWithParam<detail::PlainRunWay> {
+class PlainRun : public ::testing::TestWithParam<detail::VectorWay> {
  protected:
   void SetUp() override {
     if (!detail::plain_run_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
@@ -634,18 +634,18 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
   }
 }
 
-std::string way_name(const ::testing::TestParamInfo<detail::PlainRunWay>& info) {
+std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
   switch (info.param) {
-    case detail::PlainRunWay::portable: return "Portable";
-    case detail::PlainRunWay::vector16: return "Vector16";
-    case detail::PlainRunWay::vector32: return "Vector32";
+    case detail::VectorWay::portable: return "Portable";
+    case detail::VectorWay::vector16: return "Vector16";
+    case detail::VectorWay::vector32: return "Vector32";
   }
   return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
-                         ::testing::Values(detail::PlainRunWay::portable, detail::PlainRunWay::vector16,
-                                           detail::PlainRunWay::vector32),
+                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
+                                           detail::VectorWay::vector32),
                          way_name);
 
 }  // namespace
