@@ -21,6 +21,11 @@ namespace dtk::detail {
 
 namespace {
 
+bool have_sse41() {
+  static const bool have = __builtin_cpu_supports("sse4.1");
+  return have;
+}
+
 bool have_avx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
@@ -114,7 +119,154 @@ __attribute__((target("avx2"))) std::int64_t edit_f72_vector32(char* field, cons
   return k;
 }
 
+// ---- Reading ------------------------------------------------------------------------------------
+
+// Reading sees two fields in the low 14 bytes of each 16, columns 1 to 7 and 8 to 14. A field of the
+// edited form (scan_edited_real's form in F7.2) holds, by column:
+//   1 to 3   blanks, then at most one "-", then digits: each is a blank, or a "-" or a digit with a
+//            digit after it;
+//   4, 6, 7  digits;
+//   5        the point.
+// Its value is the integer of its six digit columns (blanks and the sign counting as zeros), in
+// hundredths: to_single_short's quotient of that integer by 100 in double, rounded to single, with
+// the sign bit put on.
+
+// Where each rule applies, in a 16-byte part.
+#define DTK_F72_FRONT -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0
+#define DTK_F72_DIGITS 0, 0, 0, -1, 0, -1, -1, 0, 0, 0, -1, 0, -1, -1, 0, 0
+#define DTK_F72_POINTS 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0
+// Each field's six digit columns to the bytes of a 64-bit lane (then zeros), and its columns 1 to 3.
+#define DTK_F72_DIGIT_ORDER 0, 1, 2, 3, 5, 6, -1, -1, 7, 8, 9, 10, 12, 13, -1, -1
+#define DTK_F72_FRONT_ORDER 0, 1, 2, -1, -1, -1, -1, -1, 7, 8, 9, -1, -1, -1, -1, -1
+// The six digits to three pairs (x 10 + 1), the pairs to the four digits before the point (x 100 + 1)
+// and the two after it.
+#define DTK_F72_PAIR_WEIGHTS 10, 1, 10, 1, 10, 1, 0, 0, 10, 1, 10, 1, 10, 1, 0, 0
+#define DTK_F72_QUAD_WEIGHTS 100, 1, 1, 0, 100, 1, 1, 0
+
+// Two fields to a 16-byte register: every x86-64 processor of the last fifteen years has SSE4.1.
+__attribute__((target("sse4.1"))) std::int64_t read_f72_vector16(const char* p, const char* end, char* out,
+                                                                 std::ptrdiff_t stride, std::int64_t n) {
+  const __m128i kFront = _mm_setr_epi8(DTK_F72_FRONT);
+  const __m128i kDigits = _mm_setr_epi8(DTK_F72_DIGITS);
+  const __m128i kPoints = _mm_setr_epi8(DTK_F72_POINTS);
+  std::int64_t k = 0;
+  for (; k + 2 <= n && end - p >= 16; k += 2, p += 14, out += 2 * stride) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // "0" to "9" moved to the ten lowest signed bytes.
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                         _mm_set1_epi8(-118));
+    const __m128i blank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+    const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    const __m128i point = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
+    const __m128i front = _mm_or_si128(blank, _mm_and_si128(_mm_or_si128(minus, digit), _mm_srli_si128(digit, 1)));
+    const __m128i ok = _mm_or_si128(_mm_and_si128(front, kFront),
+                                    _mm_or_si128(_mm_and_si128(digit, kDigits), _mm_and_si128(point, kPoints)));
+    if (_mm_movemask_epi8(ok) != 0x3fff) break;
+    const __m128i values = _mm_and_si128(_mm_sub_epi8(x, _mm_set1_epi8('0')), digit);
+    const __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(values, _mm_setr_epi8(DTK_F72_DIGIT_ORDER)),
+                                            _mm_setr_epi8(DTK_F72_PAIR_WEIGHTS));
+    const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(DTK_F72_QUAD_WEIGHTS));
+    const __m128i whole = _mm_add_epi32(_mm_mul_epu32(quads, _mm_set1_epi64x(100)), _mm_srli_epi64(quads, 32));
+    // Beside each integer, all ones when its field has no "-".
+    const __m128i unsigned_ = _mm_cmpeq_epi64(_mm_shuffle_epi8(minus, _mm_setr_epi8(DTK_F72_FRONT_ORDER)),
+                                              _mm_setzero_si128());
+    const __m128i both = _mm_shuffle_epi32(_mm_blend_epi16(whole, unsigned_, 0xcc), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 single = _mm_cvtpd_ps(_mm_div_pd(_mm_cvtepi32_pd(both), _mm_set1_pd(100.0)));
+    const __m128i sign = _mm_andnot_si128(_mm_srli_si128(both, 8), _mm_set1_epi32(INT32_MIN));
+    const __m128 value = _mm_or_ps(single, _mm_castsi128_ps(sign));
+    if (stride == sizeof(float)) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(out), value);
+    } else {
+      float two[4];
+      _mm_storeu_ps(two, value);
+      std::memcpy(out, &two[0], sizeof(float));
+      std::memcpy(out + stride, &two[1], sizeof(float));
+    }
+  }
+  return k;
+}
+
+// Four fields to a 32-byte register, two in each half: columns 1 to 14 and 15 to 28.
+__attribute__((target("avx2"))) std::int64_t read_f72_vector32(const char* p, const char* end, char* out,
+                                                              std::ptrdiff_t stride, std::int64_t n) {
+  const __m256i kFront = _mm256_setr_epi8(DTK_F72_FRONT, DTK_F72_FRONT);
+  const __m256i kDigits = _mm256_setr_epi8(DTK_F72_DIGITS, DTK_F72_DIGITS);
+  const __m256i kPoints = _mm256_setr_epi8(DTK_F72_POINTS, DTK_F72_POINTS);
+  std::int64_t k = 0;
+  for (; k + 4 <= n && end - p >= 30; k += 4, p += 28, out += 4 * stride) {
+    const __m256i x = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 14)), 1);
+    const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-118),
+                                            _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(0x80 - '0'))));
+    const __m256i blank = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '));
+    const __m256i minus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'));
+    const __m256i point = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('.'));
+    const __m256i front =
+        _mm256_or_si256(blank, _mm256_and_si256(_mm256_or_si256(minus, digit), _mm256_srli_si256(digit, 1)));
+    const __m256i ok = _mm256_or_si256(_mm256_and_si256(front, kFront),
+                                       _mm256_or_si256(_mm256_and_si256(digit, kDigits), _mm256_and_si256(point, kPoints)));
+    if (static_cast<unsigned>(_mm256_movemask_epi8(ok)) != 0x3fff3fffu) break;
+    const __m256i values = _mm256_and_si256(_mm256_sub_epi8(x, _mm256_set1_epi8('0')), digit);
+    const __m256i pairs =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(values, _mm256_setr_epi8(DTK_F72_DIGIT_ORDER, DTK_F72_DIGIT_ORDER)),
+                             _mm256_setr_epi8(DTK_F72_PAIR_WEIGHTS, DTK_F72_PAIR_WEIGHTS));
+    const __m256i quads = _mm256_madd_epi16(pairs, _mm256_setr_epi16(DTK_F72_QUAD_WEIGHTS, DTK_F72_QUAD_WEIGHTS));
+    const __m256i whole =
+        _mm256_add_epi32(_mm256_mul_epu32(quads, _mm256_set1_epi64x(100)), _mm256_srli_epi64(quads, 32));
+    const __m256i unsigned_ = _mm256_cmpeq_epi64(
+        _mm256_shuffle_epi8(minus, _mm256_setr_epi8(DTK_F72_FRONT_ORDER, DTK_F72_FRONT_ORDER)), _mm256_setzero_si256());
+    // The four integers to the low half, the four signs to the high half.
+    const __m256i both = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(whole, unsigned_, 0xaa),
+                                                     _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m128 single =
+        _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(both)), _mm256_set1_pd(100.0)));
+    const __m128i sign = _mm_andnot_si128(_mm256_extracti128_si256(both, 1), _mm_set1_epi32(INT32_MIN));
+    const __m128 value = _mm_or_ps(single, _mm_castsi128_ps(sign));
+    if (stride == sizeof(float)) {
+      _mm_storeu_ps(reinterpret_cast<float*>(out), value);
+    } else {
+      float four[4];
+      _mm_storeu_ps(four, value);
+      for (int j = 0; j < 4; ++j) std::memcpy(out + j * stride, &four[j], sizeof(float));
+    }
+  }
+  return k;
+}
+
+#undef DTK_F72_FRONT
+#undef DTK_F72_DIGITS
+#undef DTK_F72_POINTS
+#undef DTK_F72_DIGIT_ORDER
+#undef DTK_F72_FRONT_ORDER
+#undef DTK_F72_PAIR_WEIGHTS
+#undef DTK_F72_QUAD_WEIGHTS
+
 }  // namespace
+
+bool read_f72_way_available(VectorWay way) {
+  switch (way) {
+    case VectorWay::portable: return true;
+    case VectorWay::vector16: return have_sse41();
+    case VectorWay::vector32: return have_avx2();
+  }
+  return false;
+}
+
+VectorWay read_f72_best_way() {
+  return have_avx2() ? VectorWay::vector32 : have_sse41() ? VectorWay::vector16 : VectorWay::portable;
+}
+
+std::int64_t read_f72_edited(VectorWay way, std::string_view line, std::size_t start, char* first,
+                             std::ptrdiff_t stride, std::int64_t n) {
+  if (start >= line.size()) return 0;
+  const char* const end = line.data() + line.size();
+  switch (way) {
+    case VectorWay::vector16: return read_f72_vector16(line.data() + start, end, first, stride, n);
+    case VectorWay::vector32: return read_f72_vector32(line.data() + start, end, first, stride, n);
+    default: return 0;
+  }
+}
 
 bool edit_f72_way_available(VectorWay way) {
   switch (way) {
@@ -133,6 +285,11 @@ std::int64_t edit_f72_common(VectorWay way, char* field, const char* first, std:
 
 #else
 
+bool read_f72_way_available(VectorWay way) { return way == VectorWay::portable; }
+VectorWay read_f72_best_way() { return VectorWay::portable; }
+std::int64_t read_f72_edited(VectorWay, std::string_view, std::size_t, char*, std::ptrdiff_t, std::int64_t) {
+  return 0;
+}
 bool edit_f72_way_available(VectorWay way) { return way == VectorWay::portable; }
 VectorWay edit_f72_best_way() { return VectorWay::portable; }
 std::int64_t edit_f72_common(VectorWay, char*, const char*, std::ptrdiff_t, std::int64_t) { return 0; }

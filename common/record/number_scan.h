@@ -325,6 +325,20 @@ ParseResult parse_real(std::string_view line, std::size_t start, std::size_t wid
 // Returns how many were read; when that is less than n, `failure` tells why the next one failed.
 std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
                          std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+namespace detail {
+// F7.2 rows, the fields as the writer edits them (scan_edited_real's form), read four to a vector
+// register (AVX2) or two (SSE4.1) where the processor has it: parse_reals takes this way. Reads the
+// fields from `start` into reals `stride` bytes apart from `first`, a register's fields at a time,
+// while each of them has that form and lies whole in the line; returns how many it read, each the
+// value parse_real gives it. (0 on the portable way, which has no such step.)
+bool read_f72_way_available(VectorWay way);
+VectorWay read_f72_best_way();
+std::int64_t read_f72_edited(VectorWay way, std::string_view line, std::size_t start, char* first,
+                             std::ptrdiff_t stride, std::int64_t n);
+// parse_reals with its F7.2 fields read the given way, where the machine has it.
+std::int64_t parse_reals_by(VectorWay way, std::string_view line, std::size_t start, std::size_t width, int decimals,
+                            char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+}  // namespace detail
 // Checks a real as parse_real does, without keeping it.
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);
 

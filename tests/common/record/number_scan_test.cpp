@@ -648,5 +648,103 @@ INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
                                            detail::VectorWay::vector32),
                          way_name);
 
+// ---- F7.2 rows ------------------------------------------------------------------------------------
+
+// Each way of reading F7.2 rows, where the machine has it.
+class F72Reading : public ::testing::TestWithParam<detail::VectorWay> {
+ protected:
+  void SetUp() override {
+    if (!detail::read_f72_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
+  }
+  std::int64_t read(std::string_view line, std::size_t start, float* first, std::ptrdiff_t stride, std::int64_t n,
+                    ParseResult& failure) {
+    return detail::parse_reals_by(GetParam(), line, start, 7, 2, reinterpret_cast<char*>(first), stride, n, failure);
+  }
+};
+
+// The field the writer edits for `hundredths` (-99999 to 999999), and "  -0.00".
+std::string edited_field(std::int32_t hundredths, bool minus_zero = false) {
+  const std::int32_t m = hundredths < 0 ? -hundredths : hundredths;
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%d.%02d", hundredths < 0 || minus_zero ? "-" : "", m / 100, m % 100);
+  return std::string(7 - std::strlen(text), ' ') + text;
+}
+
+// Every field as the writer edits it, -999.99 to 9999.99, read in rows as the frozen converter reads
+// it, bit for bit.
+TEST_P(F72Reading, EveryEditedFieldAsBefore) {
+  constexpr std::int32_t kRow = 10000;
+  std::vector<float> values(kRow);
+  std::vector<std::string> fields;
+  for (std::int32_t from = -99999; from <= 999999; from += kRow) {
+    std::string line = "1961 1";
+    fields.clear();
+    for (std::int32_t h = from; h < from + kRow && h <= 999999; ++h) fields.push_back(edited_field(h));
+    if (from == -99999) fields.push_back(edited_field(0, true));
+    for (const std::string& field : fields) line += field;
+    ParseResult failure;
+    const auto n = static_cast<std::int64_t>(fields.size());
+    ASSERT_EQ(read(line, 6, values.data(), sizeof(float), n, failure), n) << "from " << from;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const Frozen want = frozen_parse_real(fields[k], 0, 7, 2);
+      ASSERT_EQ(bits(values[k]), bits(want.value)) << '"' << fields[k] << '"';
+    }
+  }
+}
+
+// Rows that mix edited fields with fields of every other form and end anywhere, read into a column
+// or a run: as many fields as the frozen converter reads one by one, the same values and the same
+// failure, and no real touched after the field that fails.
+TEST_P(F72Reading, MixedRowsAsFieldByField) {
+  std::mt19937_64 rng(20261230);
+  const std::string others[] = {"   1234", "  +1.50", "  1.5  ", "  1.500", " 1.5E+2", "-   .25", "    Inf", "-NaN   ",
+                                "   -.50", "  1 .50", "  - 1.5", "--1.25 ", "  1,50 ", "  12a.4", "\t 12.34", "1.23.45",
+                                "       ", "  00.50", "99999.9", " 1.5e39", "  -0.00", "+123.45", "  1.2-3",
+                                "1 -1.23", "12-1.23", "--12.34", "- -1.23", "-1 2.34", " 12.3 4", "  12 .3"};
+  std::vector<float> table;
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t count = 1 + rng() % 40;
+    const std::size_t start = rng() % 8;
+    std::string line(start, ' ');
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < count; ++k) {
+      const bool other = n % 2 == 0 && rng() % 12 == 0;
+      fields.push_back(other ? others[rng() % std::size(others)]
+                             : edited_field(static_cast<std::int32_t>(rng() % 1099999) - 99999));
+      line += fields.back();
+    }
+    // Cut anywhere in the last fields, now and then: the columns beyond the end read as blanks.
+    if (rng() % 4 == 0) line.resize(line.size() - rng() % std::min<std::size_t>(line.size() - start, 30));
+    const bool column = rng() % 2 == 0;
+    const std::ptrdiff_t stride = column ? 3 * sizeof(float) : sizeof(float);
+    table.assign(3 * count, -7.0f);
+    ParseResult failure;
+    const std::int64_t got = read(line, start, table.data(), stride, static_cast<std::int64_t>(count), failure);
+    std::int64_t want = 0;
+    Frozen stop;
+    for (; want < static_cast<std::int64_t>(count); ++want) {
+      stop = frozen_parse_real(line, start + 7 * static_cast<std::size_t>(want), 7, 2);
+      if (stop.status != 0) break;
+      const float value = table[static_cast<std::size_t>(want) * (column ? 3 : 1)];
+      ASSERT_EQ(bits(value), bits(stop.value)) << '"' << line << "\" field " << want;
+    }
+    ASSERT_EQ(got, want) << '"' << line << '"';
+    if (want < static_cast<std::int64_t>(count)) {
+      ASSERT_EQ(static_cast<int>(failure.status), stop.status) << '"' << line << '"';
+      if (stop.status == 1) {
+        ASSERT_EQ(failure.bad, stop.bad) << '"' << line << '"';
+      }
+    }
+    for (std::size_t k = static_cast<std::size_t>(want); k < count; ++k) {
+      ASSERT_EQ(table[k * (column ? 3 : 1)], -7.0f) << '"' << line << "\" field " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, F72Reading,
+                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
+                                           detail::VectorWay::vector32),
+                         way_name);
+
 }  // namespace
 }  // namespace dtk
