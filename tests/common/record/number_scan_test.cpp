@@ -347,6 +347,42 @@ TEST(RealInput, EditedFieldsAsBefore) {
   }
 }
 
+// A plain value of at most 8 characters read as one word has the shape the one-value scanner gives
+// it, whatever the bytes after it in the word.
+TEST(RealShape, ShortPlainValuesAsTheScanner) {
+  if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "read as words on little-endian machines";
+  std::mt19937_64 rng(20261231);
+  const std::string after = " \t,/*x.-+09";
+  for (int n = 0; n < 300000; ++n) {
+    std::string value = rng() % 3 == 0 ? (rng() % 2 ? "-" : "+") : "";
+    const std::size_t digits = 1 + rng() % (8 - value.size());
+    const bool point = digits + value.size() < 8 && rng() % 4 != 0;
+    const std::size_t point_at = rng() % (digits + 1);
+    for (std::size_t k = 0; k < digits; ++k) {
+      if (point && k == point_at) value += '.';
+      value += static_cast<char>('0' + (rng() % 4 == 0 ? 0 : rng() % 10));
+    }
+    if (point && point_at == digits) value += '.';
+    const std::size_t start = rng() % 3;
+    std::string line = std::string(start, ' ') + value;
+    while (line.size() < start + 8) line += after[rng() % after.size()];
+    RealShape want;
+    ASSERT_EQ(scan_plain_number(line, start, start + value.size(), 0, want), start + value.size()) << value;
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + start, sizeof word);
+    RealShape got;
+    detail::scan_short_plain(word, start, value.size(), 0, got);
+    ASSERT_EQ(got.negative, want.negative) << value;
+    ASSERT_EQ(got.point, want.point) << value;
+    ASSERT_EQ(got.lead, want.lead) << value;
+    ASSERT_EQ(got.digits, want.digits) << value;
+    ASSERT_EQ(got.lead_digits, want.lead_digits) << value;
+    ASSERT_EQ(got.place, want.place) << value;
+    ASSERT_EQ(got.mantissa_begin, want.mantissa_begin) << value;
+    ASSERT_EQ(got.mantissa_end, want.mantissa_end) << value;
+  }
+}
+
 // ---- Double precision: every digit counts, correctly rounded --------------------------------------
 
 TEST(RealInput, DoublesAreCorrectlyRounded) {
@@ -501,6 +537,31 @@ void expect_as_walk(detail::VectorWay way, std::string_view line, std::size_t p,
   for (std::size_t k = at; k < next; ++k) ASSERT_TRUE(is_separator(line[k])) << where << ": byte " << k;
 }
 
+// Read with the values kept: the same run and place, each value passed as the one-value scanner and
+// to_single read it, into every second real of a table, and nothing stored anywhere else.
+void expect_read_as_walk(detail::VectorWay way, std::string_view line, std::size_t p, std::int64_t limit) {
+  const Walk w = walk_values(line, p, limit);
+  std::size_t passed_to = p;
+  const std::int64_t passed = detail::pass_plain_run_by(way, line, passed_to, limit);
+  std::vector<float> table(2 * static_cast<std::size_t>(w.values) + 16, -7.0f);
+  std::size_t at = p;
+  const std::int64_t read =
+      detail::read_plain_run_by(way, line, at, reinterpret_cast<char*>(table.data()), 2 * sizeof(float), limit);
+  const std::string where = "line \"" + std::string(line) + "\" from " + std::to_string(p) + ", limit " +
+                            std::to_string(limit);
+  ASSERT_EQ(read, passed) << where;
+  ASSERT_EQ(at, passed_to) << where;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    float want = -7.0f;
+    if (k % 2 == 0 && static_cast<std::int64_t>(k / 2) < read) {
+      RealShape shape;
+      ASSERT_EQ(scan_plain_number(line, w.starts[k / 2], w.ends[k / 2], 0, shape), w.ends[k / 2]);
+      ASSERT_TRUE(to_single(shape, want));
+    }
+    ASSERT_EQ(bits(table[k]), bits(want)) << where << ": real " << k;
+  }
+}
+
 // Each way the bytes can be classified, where the machine has it.
 class PlainRun : public ::testing::TestWithParam<detail::VectorWay> {
  protected:
@@ -550,6 +611,8 @@ TEST_P(PlainRun, StopsAtTheBlockOfAValueOfAnotherShape) {
     EXPECT_EQ(p, c.plain > 0 ? line.size() : 64);
     expect_as_walk(GetParam(), line, 0, 1000);
     expect_as_walk(GetParam(), c.line, 0, 4);
+    expect_read_as_walk(GetParam(), line, 0, 1000);
+    expect_read_as_walk(GetParam(), c.line, 0, 4);
   }
   // What follows the last value wanted is no concern.
   const std::string line = block + "1 2 3 4 x";
@@ -582,6 +645,7 @@ TEST_P(PlainRun, BlockEdges) {
         for (const std::size_t p : {std::size_t{0}, lead}) {
           for (const std::int64_t limit : {1, 2, 3, 10, 30, 1000}) {
             expect_as_walk(GetParam(), line, p, limit);
+            expect_read_as_walk(GetParam(), line, p, limit);
             if (::testing::Test::HasFatalFailure()) return;
           }
         }
@@ -630,6 +694,7 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
     const std::int64_t limit =
         rng() % 4 == 0 ? std::int64_t{1} << 40 : 1 + static_cast<std::int64_t>(rng() % (values + 2));
     expect_as_walk(GetParam(), line, p, limit);
+    expect_read_as_walk(GetParam(), line, p, limit);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
