@@ -739,7 +739,7 @@ std::string edited_field(std::int32_t hundredths, bool minus_zero = false) {
 // it, bit for bit.
 TEST_P(F72Reading, EveryEditedFieldAsBefore) {
   constexpr std::int32_t kRow = 10000;
-  std::vector<float> values(kRow);
+  std::vector<float> values(kRow + 1);  // the first row has "  -0.00" as well
   std::vector<std::string> fields;
   for (std::int32_t from = -99999; from <= 999999; from += kRow) {
     std::string line = "1961 1";
