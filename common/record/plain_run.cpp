@@ -407,12 +407,12 @@ std::int64_t read_run_vector16(std::string_view line, std::size_t& p, char* out,
 #endif
 
 #if DTK_PLAIN_RUN_AVX2
-__attribute__((target("avx2,popcnt,bmi,bmi2,lzcnt"))) std::int64_t pass_run_vector32(std::string_view line,
+__attribute__((target("avx2,popcnt,bmi,bmi2"))) std::int64_t pass_run_vector32(std::string_view line,
                                                                                      std::size_t& p,
                                                                                      std::int64_t limit) {
   return pass_run<Vector32, false>(line, p, limit, nullptr, 0);
 }
-__attribute__((target("avx2,popcnt,bmi,bmi2,lzcnt"))) std::int64_t read_run_vector32(std::string_view line,
+__attribute__((target("avx2,popcnt,bmi,bmi2"))) std::int64_t read_run_vector32(std::string_view line,
                                                                                      std::size_t& p, char* out,
                                                                                      std::ptrdiff_t stride,
                                                                                      std::int64_t limit) {
@@ -421,8 +421,7 @@ __attribute__((target("avx2,popcnt,bmi,bmi2,lzcnt"))) std::int64_t read_run_vect
 
 bool have_avx2() {
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                           __builtin_cpu_supports("lzcnt");
+                           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   return have;
 }
 #endif
