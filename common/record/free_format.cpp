@@ -79,10 +79,11 @@ std::int64_t pass_checked_values(std::string_view line, std::size_t& p, std::int
 
 // Reads at most `limit` reals of the common shape from p into the reals `stride` bytes apart from
 // `out`, each value scanned once: its digits are taken as it is scanned and converted from its
-// shape. Returns how many, leaving p after the last one. A value of any other shape, or anything but
-// a value where one would begin, is left to the general scan.
+// shape. Values that begin at or after `until` are left alone. Returns how many, leaving p after the
+// last one. A value of any other shape, or anything but a value where one would begin, is left to
+// the general scan.
 std::int64_t read_plain_reals(std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
-                              std::int64_t limit) {
+                              std::int64_t limit, std::size_t until) {
   const char* const d = line.data();
   const std::size_t n = line.size();
   std::int64_t read = 0;
@@ -90,6 +91,7 @@ std::int64_t read_plain_reals(std::string_view line, std::size_t& p, char* out, 
   for (; read < limit; ++read, out += stride) {
     std::size_t start = p;
     while (start < n && (d[start] == ' ' || d[start] == '\t')) ++start;
+    if (start >= until) break;
     const std::size_t end = scan_plain_number(line, start, n, 0, value);
     if (end == std::string_view::npos || (end < n && !ends_value(d[end]))) break;
     float v;
@@ -115,13 +117,13 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
   if (!next_line()) return false;
   std::size_t p = 0;
   bool value_since_comma = false;
-  // Where the block scan of checked values may start again, once it has stopped at a value of
-  // another shape: past the block it stopped in, so that a line of such values costs each block once.
+  // Where the block scan of values may start again, once it has stopped at a value of another
+  // shape: past the block it stopped in, so that a line of such values costs each block once.
   std::size_t blocks_from = 0;
   while (cursor.has_next()) {
-    // A run of reals, kept or only checked: its values of the common shape are taken here (checked
-    // ones a block at a time where they can), and what is not simply a number is left to the
-    // general scan below, from its first character.
+    // A run of reals, kept or only checked: its values of the common shape are taken here, a block at
+    // a time where they can, and what is not simply a number is left to the general scan below,
+    // from its first character.
     Element first{};
     std::ptrdiff_t stride = 0;
     const std::int64_t left = cursor.run_block(INT64_MAX, first, stride);
@@ -129,7 +131,12 @@ bool read_free(int unit, const Item* items, std::size_t n, bool end_branch) {
       const bool keep = first.kind == ItemKind::real;
       std::int64_t passed = 0;
       if (keep) {
-        passed = read_plain_reals(line, p, first.ptr, stride, left);
+        if (p >= blocks_from) {
+          passed = read_plain_run(line, p, first.ptr, stride, left);
+          if (passed < left && p < line.size()) blocks_from = p + 64;
+        }
+        // Up to there, a value at a time.
+        if (passed == 0) passed = read_plain_reals(line, p, first.ptr, stride, left, blocks_from);
       } else {
         if (p >= blocks_from) {
           passed = pass_plain_run(line, p, left);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "vector_way.h"
+
 namespace dtk {
 
 // The widest F field: the toolkit's widest are F10.2, F10.3 and F10.4, which show at most nine
@@ -25,6 +27,19 @@ void put_real(std::string& out, float value, int width, int decimals);
 void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width, int decimals);
 // Appends the digits of `value`, with a minus sign when it is negative (free-format integers).
 void put_integer_digits(std::string& out, std::int32_t value);
+
+namespace detail {
+// F7.2 rows edited eight fields to a vector register where the processor has AVX2 (the way taken
+// by put_reals), else a field to a word. Writes fields from `field` for the values `stride` bytes
+// apart from `first`, eight at a time, while each of eight fits the field's common form and more
+// fields follow; returns how many it wrote. (0 on the portable way, which has no such step.)
+bool edit_f72_way_available(VectorWay way);
+VectorWay edit_f72_best_way();
+std::int64_t edit_f72_common(VectorWay way, char* field, const char* first, std::ptrdiff_t stride, std::int64_t n);
+// put_reals with its F7.2 rows edited the given way, where the machine has it.
+void put_reals_by(VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width,
+                  int decimals);
+}  // namespace detail
 
 // True when the 7 columns at `field` hold exactly what put_real writes in F7.2 for the value they
 // read as: right-aligned, two decimals, no sign on zero, a "0" before the point. Such a field can be

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -302,13 +303,45 @@ namespace {
   return n;
 }
 
+// F7.2 rows: a vector register of fields at a time while they have the edited form, and the group
+// that holds a field of another form, or the last fields, one field at a time.
+std::int64_t parse_f72(detail::VectorWay way, std::string_view line, std::size_t start, char* first,
+                       std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+  if (way == detail::VectorWay::portable) return parse_fields(line, start, 7, 2, first, stride, n, failure);
+  constexpr std::int64_t kGroup = 4;
+  std::int64_t k = 0;
+  while (k < n) {
+    k += detail::read_f72_edited(way, line, start + 7 * static_cast<std::size_t>(k), first + stride * k, stride, n - k);
+    const std::int64_t group = n - k < kGroup ? n - k : kGroup;
+    const std::int64_t read =
+        parse_fields(line, start + 7 * static_cast<std::size_t>(k), 7, 2, first + stride * k, stride, group, failure);
+    k += read;
+    if (read < group) return k;
+  }
+  return n;
+}
+
+std::int64_t parse_reals_with(detail::VectorWay way, std::string_view line, std::size_t start, std::size_t width,
+                              int decimals, char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+  if (width == 7 && decimals == 2) return parse_f72(way, line, start, first, stride, n, failure);
+  return parse_fields(line, start, width, decimals, first, stride, n, failure);
+}
+
 }  // namespace
 
 std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
                          std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
-  if (width == 7 && decimals == 2) return parse_fields(line, start, 7, 2, first, stride, n, failure);
-  return parse_fields(line, start, width, decimals, first, stride, n, failure);
+  static const detail::VectorWay way = detail::read_f72_best_way();
+  return parse_reals_with(way, line, start, width, decimals, first, stride, n, failure);
 }
+
+namespace detail {
+std::int64_t parse_reals_by(VectorWay way, std::string_view line, std::size_t start, std::size_t width, int decimals,
+                            char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+  if (!read_f72_way_available(way)) throw std::logic_error("F7.2 reading way not on this machine");
+  return parse_reals_with(way, line, start, width, decimals, first, stride, n, failure);
+}
+}  // namespace detail
 
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
   const RealShape s = scan_real(line, start, width, decimals);

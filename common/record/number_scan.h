@@ -32,6 +32,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "vector_way.h"
+
 namespace dtk {
 
 // Why a text is no number. Each is the invalid-character failure at `bad`.
@@ -156,11 +158,59 @@ inline std::size_t scan_plain_number(std::string_view line, std::size_t start, s
 }
 
 namespace detail {
+// Eight bytes of a line as one word, the first in the low byte.
+inline constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
+inline constexpr std::uint64_t kByteLow7s = 0x7f7f7f7f7f7f7f7fULL;
+// The high bit of each byte of `word` equal to `c`.
+inline std::uint64_t bytes_equal(std::uint64_t word, char c) {
+  const std::uint64_t y = word ^ (kByteOnes * static_cast<unsigned char>(c));
+  return ~(((y & kByteLow7s) + kByteLow7s) | y) & kByteHighs;
+}
+// The bytes below byte k, k from 0 to 8.
+inline std::uint64_t bytes_below(std::size_t k) { return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1; }
+// The integer of eight digit values, one to a byte, the first (the most significant) in the low byte.
+inline std::uint64_t eight_digits(std::uint64_t d) {
+  d = ((d & 0x0f0f0f0f0f0f0f0fULL) * (10 * 256 + 1)) >> 8;
+  d = ((d & 0x00ff00ff00ff00ffULL) * (100 * 65536 + 1)) >> 16;
+  return ((d & 0x0000ffff0000ffffULL) * (10000 * 4294967296ULL + 1)) >> 32;
+}
+
+// A value of scan_plain_number's shape of at most 8 characters ("-12.5", "+.5", "1234567."), read
+// as one word: `word` holds the line's 8 bytes from `start`, the value's `length` first, whatever
+// follows. The shape scan_plain_number gives the value, without a loop or a branch on its digits:
+// the sign dropped, the point found and taken out, and the digits, moved to the top of the word,
+// put together in pairs. The caller knows the value has that shape (the runs of plain values
+// vouch for every value they pass); on a little-endian machine only.
+inline void scan_short_plain(std::uint64_t word, std::size_t start, std::size_t length, int decimals,
+                             RealShape& shape) {
+  const auto first = static_cast<unsigned char>(word);
+  const std::size_t sign = (first == '-') | (first == '+');
+  word >>= 8 * sign;
+  const std::size_t chars = length - sign;
+  const std::uint64_t points = bytes_equal(word, '.') & bytes_below(chars);
+  const std::size_t point_at = points != 0 ? static_cast<std::size_t>(std::countr_zero(points)) / 8 : chars;
+  const std::size_t digits = chars - (points != 0 ? 1 : 0);
+  const std::uint64_t x = word ^ (kByteOnes * '0');  // a digit's byte holds its value
+  std::uint64_t d = (x & bytes_below(point_at)) | ((x >> 8) & ~bytes_below(point_at));
+  d <<= 8 * (8 - digits);  // what follows the digits drops out at the top
+  shape = RealShape{};
+  shape.negative = first == '-';
+  shape.point = points != 0;
+  shape.lead = eight_digits(d);
+  shape.lead_digits = decimal_digits(shape.lead);
+  shape.digits = shape.lead_digits;
+  shape.place = points != 0 ? -static_cast<std::int64_t>(chars - point_at - 1) : -static_cast<std::int64_t>(decimals);
+  shape.mantissa_begin = start + sign;
+  shape.mantissa_end = start + length;
+}
+
 // The field as the writer edits it, read in 8 bytes as one word: blanks, "-" or no sign, at least
 // one digit, the point, and exactly `decimals` digits to the end of a field of at most 8 columns
 // ("  -1.23" in F7.2). Sets the shape scan_plain_real gives such a field: at most 7 digits and
 // `decimals` of them after the point. False for a field of any other form, or one whose 8 bytes
-// from `start` do not all lie in the line.
+// from `start` do not all lie in the line. In F7.2 rows, fields of this form are read several to a
+// vector register as well (read_f72_edited).
 inline bool scan_edited_real(std::string_view line, std::size_t start, std::size_t width, int decimals,
                              RealShape& shape) {
   if constexpr (std::endian::native != std::endian::little) {
@@ -169,39 +219,27 @@ inline bool scan_edited_real(std::string_view line, std::size_t start, std::size
     if (width > 8 || start + 8 > line.size() || decimals < 0 || static_cast<std::size_t>(decimals) + 2 > width) {
       return false;
     }
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-    // The high bit of each byte equal to `c`; the bytes below byte k.
-    const auto equal = [](std::uint64_t word, char c) {
-      const std::uint64_t y = word ^ (kOnes * static_cast<unsigned char>(c));
-      return ~(((y & kLow7) + kLow7) | y) & kHigh;
-    };
-    const auto below = [](std::size_t k) { return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1; };
     const std::size_t point_at = width - static_cast<std::size_t>(decimals) - 1;
     std::uint64_t w;
     std::memcpy(&w, line.data() + start, sizeof w);
     if (((w >> (8 * point_at)) & 0xff) != '.') return false;
-    const std::uint64_t x = w ^ (kOnes * '0');  // a digit's byte holds its value
-    const std::uint64_t non_digit = (((x & kLow7) + kOnes * (0x80 - 10)) | x) & kHigh;
+    const std::uint64_t x = w ^ (kByteOnes * '0');  // a digit's byte holds its value
+    const std::uint64_t non_digit = (((x & kByteLow7s) + kByteOnes * (0x80 - 10)) | x) & kByteHighs;
     // Digits after the point and right before it.
-    const std::uint64_t digits_needed = below(width) & ~below(point_at + 1) & kHigh;
-    if ((non_digit & (digits_needed | (below(point_at) & ~below(point_at - 1)))) != 0) return false;
+    const std::uint64_t digits_needed = bytes_below(width) & ~bytes_below(point_at + 1) & kByteHighs;
+    if ((non_digit & (digits_needed | (bytes_below(point_at) & ~bytes_below(point_at - 1)))) != 0) return false;
     // In front of them: a run of blanks from the first column, the last of which may be "-".
-    const std::uint64_t front = non_digit & below(point_at - 1);
+    const std::uint64_t front = non_digit & bytes_below(point_at - 1);
     const std::uint64_t run = (front >> 7) * 0xff;
     const std::uint64_t last = front & ~(front >> 8);
-    const std::uint64_t blank = equal(w, ' ');
-    const std::uint64_t minus = equal(w, '-') & last;
+    const std::uint64_t blank = bytes_equal(w, ' ');
+    const std::uint64_t minus = bytes_equal(w, '-') & last;
     if ((run & (run + 1)) != 0 || (front & ~last & ~blank) != 0 || (last & ~blank & ~minus) != 0) return false;
     // The digits, with the blanks and the sign as leading zeros and without the point, moved to the
     // top bytes of the word (what follows the field drops out at the top), put together in pairs.
     std::uint64_t d = x & ~((non_digit >> 7) * 0xff);
-    d = (d & below(point_at)) | ((d >> 8) & ~below(point_at));
-    d <<= 8 * (9 - width);
-    d = ((d & 0x0f0f0f0f0f0f0f0fULL) * (10 * 256 + 1)) >> 8;
-    d = ((d & 0x00ff00ff00ff00ffULL) * (100 * 65536 + 1)) >> 16;
-    d = ((d & 0x0000ffff0000ffffULL) * (10000 * 4294967296ULL + 1)) >> 32;
+    d = (d & bytes_below(point_at)) | ((d >> 8) & ~bytes_below(point_at));
+    d = eight_digits(d << 8 * (9 - width));
     shape = RealShape{};
     shape.negative = minus != 0;
     shape.point = true;
@@ -243,13 +281,18 @@ inline constexpr std::size_t kPlainRunWidth = 16;
 // past separators after them: the first value not passed begins at or after `p`, with nothing but
 // separators before it. What the line holds after the `limit`-th value does not matter.
 std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit);
+// The same, keeping the values: each value passed is also read, into the reals `stride` bytes apart
+// from `out`, as to_single reads its shape (a value of at most 8 characters by scan_short_plain).
+// Nothing is stored for a value that is not passed. (Nothing is passed on a big-endian machine.)
+std::int64_t read_plain_run(std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
+                            std::int64_t limit);
 namespace detail {
-// The ways the bytes can be classified: one at a time (any machine), 16 at a time (SSE2, every
-// x86-64 processor) and 32 at a time (AVX2, taken where the processor has it). The same run,
-// passed a way of the caller's choosing, where that way is available.
-enum class PlainRunWay : std::uint8_t { portable, vector16, vector32 };
-bool plain_run_way_available(PlainRunWay way);
-std::int64_t pass_plain_run_by(PlainRunWay way, std::string_view line, std::size_t& p, std::int64_t limit);
+// The same runs, their bytes classified one at a time (portable), 16 at a time (SSE2, every x86-64
+// processor) or 32 at a time (AVX2), where the machine has that way.
+bool plain_run_way_available(VectorWay way);
+std::int64_t pass_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit);
+std::int64_t read_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
+                               std::int64_t limit);
 }  // namespace detail
 
 // Scans the real in the field.
@@ -325,6 +368,20 @@ ParseResult parse_real(std::string_view line, std::size_t start, std::size_t wid
 // Returns how many were read; when that is less than n, `failure` tells why the next one failed.
 std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
                          std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+namespace detail {
+// F7.2 rows, the fields as the writer edits them (scan_edited_real's form), read four to a vector
+// register (AVX2) or two (SSE4.1) where the processor has it: parse_reals takes this way. Reads the
+// fields from `start` into reals `stride` bytes apart from `first`, a register's fields at a time,
+// while each of them has that form and lies whole in the line; returns how many it read, each the
+// value parse_real gives it. (0 on the portable way, which has no such step.)
+bool read_f72_way_available(VectorWay way);
+VectorWay read_f72_best_way();
+std::int64_t read_f72_edited(VectorWay way, std::string_view line, std::size_t start, char* first,
+                             std::ptrdiff_t stride, std::int64_t n);
+// parse_reals with its F7.2 fields read the given way, where the machine has it.
+std::int64_t parse_reals_by(VectorWay way, std::string_view line, std::size_t start, std::size_t width, int decimals,
+                            char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+}  // namespace detail
 // Checks a real as parse_real does, without keeping it.
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);
 

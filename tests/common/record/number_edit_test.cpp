@@ -149,9 +149,22 @@ TEST(RealOutput, AgreesWithExactReferenceOnRandomValues) {
   }
 }
 
+// F7.2 rows are edited eight fields to a vector register where the processor has AVX2, else a field
+// to a word: each way, where the machine has it.
+class F72Editing : public ::testing::TestWithParam<detail::VectorWay> {
+ protected:
+  void SetUp() override {
+    if (!detail::edit_f72_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
+  }
+  void put(std::string& out, const float* first, std::ptrdiff_t stride, std::size_t n) {
+    detail::put_reals_by(GetParam(), out, reinterpret_cast<const char*>(first), stride, static_cast<std::int64_t>(n), 7,
+                         2);
+  }
+};
+
 // Rows of F7.2 fields, as the index series files hold them, edited a run at a time: each field as the
 // exact reference gives it, whatever the fields around it hold.
-TEST(RealOutput, RunsOfFieldsAgreeWithExactReference) {
+TEST_P(F72Editing, AgreeWithExactReference) {
   std::mt19937 rng(20261221);
   std::uniform_int_distribution<std::uint32_t> bits;
   const float specials[] = {0.0f, -0.0f, -0.004f, -0.005f, 0.005f, 9999.994f, 9999.995f, -999.994f, -999.995f,
@@ -181,8 +194,7 @@ TEST(RealOutput, RunsOfFieldsAgreeWithExactReference) {
     std::vector<float> table(column ? 2 * values.size() : values.size(), 7.0f);
     for (std::size_t k = 0; k < values.size(); ++k) table[column ? 2 * k : k] = values[k];
     std::string row = "x";
-    put_reals(row, reinterpret_cast<const char*>(table.data()), column ? 8 : 4, static_cast<std::int64_t>(values.size()),
-              7, 2);
+    put(row, table.data(), column ? 8 : 4, values.size());
     std::string expected = "x";
     for (float v : values) {
       const char* sign = std::signbit(v) ? "-" : "";
@@ -197,10 +209,10 @@ TEST(RealOutput, RunsOfFieldsAgreeWithExactReference) {
   }
 }
 
-// F7.2 is edited a word at a time, F8.2 by the general editor: for every 509th bit pattern of the
+// F7.2 is edited by ways of its own, F8.2 by the general editor: for every 509th bit pattern of the
 // reals, taken in runs, F7.2 is F8.2 without its leading blank, or asterisks where F8.2 has none.
-// (The rounding of the word's way was also checked once on every real below 10000.)
-TEST(RealOutput, RunsOfF72AsTheGeneralEditor) {
+// (Every real below 10000 is checked so by bench/f72_sweep, outside the tests.)
+TEST_P(F72Editing, AsTheGeneralEditor) {
   std::vector<float> run(1000);
   for (std::uint64_t b = 0; b <= 0xffffffffULL;) {
     for (float& v : run) {
@@ -209,8 +221,7 @@ TEST(RealOutput, RunsOfF72AsTheGeneralEditor) {
       b += 509;
     }
     std::string row;
-    put_reals(row, reinterpret_cast<const char*>(run.data()), sizeof(float), static_cast<std::int64_t>(run.size()), 7,
-              2);
+    put(row, run.data(), sizeof(float), run.size());
     for (std::size_t k = 0; k < run.size(); ++k) {
       const std::string wide = f(run[k], 8, 2);
       // Inf and NaN are left-aligned: the same text with one blank less after it.
@@ -220,11 +231,17 @@ TEST(RealOutput, RunsOfF72AsTheGeneralEditor) {
   }
 }
 
-struct InputCase {
-  const char* field;
-  int d;
-  float expected;
-};
+std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
+  switch (info.param) {
+    case detail::VectorWay::portable: return "Portable";
+    case detail::VectorWay::vector16: return "Vector16";
+    case detail::VectorWay::vector32: return "Vector32";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, F72Editing, ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector32),
+                         way_name);
 
 }  // namespace
 }  // namespace dtk

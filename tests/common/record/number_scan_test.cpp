@@ -347,6 +347,42 @@ TEST(RealInput, EditedFieldsAsBefore) {
   }
 }
 
+// A plain value of at most 8 characters read as one word has the shape the one-value scanner gives
+// it, whatever the bytes after it in the word.
+TEST(RealShape, ShortPlainValuesAsTheScanner) {
+  if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "read as words on little-endian machines";
+  std::mt19937_64 rng(20261231);
+  const std::string after = " \t,/*x.-+09";
+  for (int n = 0; n < 300000; ++n) {
+    std::string value = rng() % 3 == 0 ? (rng() % 2 ? "-" : "+") : "";
+    const std::size_t digits = 1 + rng() % (8 - value.size());
+    const bool point = digits + value.size() < 8 && rng() % 4 != 0;
+    const std::size_t point_at = rng() % (digits + 1);
+    for (std::size_t k = 0; k < digits; ++k) {
+      if (point && k == point_at) value += '.';
+      value += static_cast<char>('0' + (rng() % 4 == 0 ? 0 : rng() % 10));
+    }
+    if (point && point_at == digits) value += '.';
+    const std::size_t start = rng() % 3;
+    std::string line = std::string(start, ' ') + value;
+    while (line.size() < start + 8) line += after[rng() % after.size()];
+    RealShape want;
+    ASSERT_EQ(scan_plain_number(line, start, start + value.size(), 0, want), start + value.size()) << value;
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + start, sizeof word);
+    RealShape got;
+    detail::scan_short_plain(word, start, value.size(), 0, got);
+    ASSERT_EQ(got.negative, want.negative) << value;
+    ASSERT_EQ(got.point, want.point) << value;
+    ASSERT_EQ(got.lead, want.lead) << value;
+    ASSERT_EQ(got.digits, want.digits) << value;
+    ASSERT_EQ(got.lead_digits, want.lead_digits) << value;
+    ASSERT_EQ(got.place, want.place) << value;
+    ASSERT_EQ(got.mantissa_begin, want.mantissa_begin) << value;
+    ASSERT_EQ(got.mantissa_end, want.mantissa_end) << value;
+  }
+}
+
 // ---- Double precision: every digit counts, correctly rounded --------------------------------------
 
 TEST(RealInput, DoublesAreCorrectlyRounded) {
@@ -476,7 +512,7 @@ Walk walk_values(std::string_view line, std::size_t p, std::int64_t limit) {
 
 // The block scan passes exactly the values of the walk, or stops early only at the block that holds
 // a value of another shape, and leaves `p` where the walk would go on.
-void expect_as_walk(detail::PlainRunWay way, std::string_view line, std::size_t p, std::int64_t limit) {
+void expect_as_walk(detail::VectorWay way, std::string_view line, std::size_t p, std::int64_t limit) {
   const Walk w = walk_values(line, p, limit);
   std::size_t at = p;
   const std::int64_t passed = detail::pass_plain_run_by(way, line, at, limit);
@@ -501,8 +537,33 @@ void expect_as_walk(detail::PlainRunWay way, std::string_view line, std::size_t 
   for (std::size_t k = at; k < next; ++k) ASSERT_TRUE(is_separator(line[k])) << where << ": byte " << k;
 }
 
+// Read with the values kept: the same run and place, each value passed as the one-value scanner and
+// to_single read it, into every second real of a table, and nothing stored anywhere else.
+void expect_read_as_walk(detail::VectorWay way, std::string_view line, std::size_t p, std::int64_t limit) {
+  const Walk w = walk_values(line, p, limit);
+  std::size_t passed_to = p;
+  const std::int64_t passed = detail::pass_plain_run_by(way, line, passed_to, limit);
+  std::vector<float> table(2 * static_cast<std::size_t>(w.values) + 16, -7.0f);
+  std::size_t at = p;
+  const std::int64_t read =
+      detail::read_plain_run_by(way, line, at, reinterpret_cast<char*>(table.data()), 2 * sizeof(float), limit);
+  const std::string where = "line \"" + std::string(line) + "\" from " + std::to_string(p) + ", limit " +
+                            std::to_string(limit);
+  ASSERT_EQ(read, passed) << where;
+  ASSERT_EQ(at, passed_to) << where;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    float want = -7.0f;
+    if (k % 2 == 0 && static_cast<std::int64_t>(k / 2) < read) {
+      RealShape shape;
+      ASSERT_EQ(scan_plain_number(line, w.starts[k / 2], w.ends[k / 2], 0, shape), w.ends[k / 2]);
+      ASSERT_TRUE(to_single(shape, want));
+    }
+    ASSERT_EQ(bits(table[k]), bits(want)) << where << ": real " << k;
+  }
+}
+
 // Each way the bytes can be classified, where the machine has it.
-class PlainRun : public ::testing::TestWithParam<detail::PlainRunWay> {
+class PlainRun : public ::testing::TestWithParam<detail::VectorWay> {
  protected:
   void SetUp() override {
     if (!detail::plain_run_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
@@ -550,6 +611,8 @@ TEST_P(PlainRun, StopsAtTheBlockOfAValueOfAnotherShape) {
     EXPECT_EQ(p, c.plain > 0 ? line.size() : 64);
     expect_as_walk(GetParam(), line, 0, 1000);
     expect_as_walk(GetParam(), c.line, 0, 4);
+    expect_read_as_walk(GetParam(), line, 0, 1000);
+    expect_read_as_walk(GetParam(), c.line, 0, 4);
   }
   // What follows the last value wanted is no concern.
   const std::string line = block + "1 2 3 4 x";
@@ -582,6 +645,7 @@ TEST_P(PlainRun, BlockEdges) {
         for (const std::size_t p : {std::size_t{0}, lead}) {
           for (const std::int64_t limit : {1, 2, 3, 10, 30, 1000}) {
             expect_as_walk(GetParam(), line, p, limit);
+            expect_read_as_walk(GetParam(), line, p, limit);
             if (::testing::Test::HasFatalFailure()) return;
           }
         }
@@ -630,22 +694,121 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
     const std::int64_t limit =
         rng() % 4 == 0 ? std::int64_t{1} << 40 : 1 + static_cast<std::int64_t>(rng() % (values + 2));
     expect_as_walk(GetParam(), line, p, limit);
+    expect_read_as_walk(GetParam(), line, p, limit);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
-std::string way_name(const ::testing::TestParamInfo<detail::PlainRunWay>& info) {
+std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
   switch (info.param) {
-    case detail::PlainRunWay::portable: return "Portable";
-    case detail::PlainRunWay::vector16: return "Vector16";
-    case detail::PlainRunWay::vector32: return "Vector32";
+    case detail::VectorWay::portable: return "Portable";
+    case detail::VectorWay::vector16: return "Vector16";
+    case detail::VectorWay::vector32: return "Vector32";
   }
   return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
-                         ::testing::Values(detail::PlainRunWay::portable, detail::PlainRunWay::vector16,
-                                           detail::PlainRunWay::vector32),
+                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
+                                           detail::VectorWay::vector32),
+                         way_name);
+
+// ---- F7.2 rows ------------------------------------------------------------------------------------
+
+// Each way of reading F7.2 rows, where the machine has it.
+class F72Reading : public ::testing::TestWithParam<detail::VectorWay> {
+ protected:
+  void SetUp() override {
+    if (!detail::read_f72_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
+  }
+  std::int64_t read(std::string_view line, std::size_t start, float* first, std::ptrdiff_t stride, std::int64_t n,
+                    ParseResult& failure) {
+    return detail::parse_reals_by(GetParam(), line, start, 7, 2, reinterpret_cast<char*>(first), stride, n, failure);
+  }
+};
+
+// The field the writer edits for `hundredths` (-99999 to 999999), and "  -0.00".
+std::string edited_field(std::int32_t hundredths, bool minus_zero = false) {
+  const std::int32_t m = hundredths < 0 ? -hundredths : hundredths;
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%d.%02d", hundredths < 0 || minus_zero ? "-" : "", m / 100, m % 100);
+  return std::string(7 - std::strlen(text), ' ') + text;
+}
+
+// Every field as the writer edits it, -999.99 to 9999.99, read in rows as the frozen converter reads
+// it, bit for bit.
+TEST_P(F72Reading, EveryEditedFieldAsBefore) {
+  constexpr std::int32_t kRow = 10000;
+  std::vector<float> values(kRow + 1);  // the first row has "  -0.00" as well
+  std::vector<std::string> fields;
+  for (std::int32_t from = -99999; from <= 999999; from += kRow) {
+    std::string line = "1961 1";
+    fields.clear();
+    for (std::int32_t h = from; h < from + kRow && h <= 999999; ++h) fields.push_back(edited_field(h));
+    if (from == -99999) fields.push_back(edited_field(0, true));
+    for (const std::string& field : fields) line += field;
+    ParseResult failure;
+    const auto n = static_cast<std::int64_t>(fields.size());
+    ASSERT_EQ(read(line, 6, values.data(), sizeof(float), n, failure), n) << "from " << from;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const Frozen want = frozen_parse_real(fields[k], 0, 7, 2);
+      ASSERT_EQ(bits(values[k]), bits(want.value)) << '"' << fields[k] << '"';
+    }
+  }
+}
+
+// Rows that mix edited fields with fields of every other form and end anywhere, read into a column
+// or a run: as many fields as the frozen converter reads one by one, the same values and the same
+// failure, and no real touched after the field that fails.
+TEST_P(F72Reading, MixedRowsAsFieldByField) {
+  std::mt19937_64 rng(20261230);
+  const std::string others[] = {"   1234", "  +1.50", "  1.5  ", "  1.500", " 1.5E+2", "-   .25", "    Inf", "-NaN   ",
+                                "   -.50", "  1 .50", "  - 1.5", "--1.25 ", "  1,50 ", "  12a.4", "\t 12.34", "1.23.45",
+                                "       ", "  00.50", "99999.9", " 1.5e39", "  -0.00", "+123.45", "  1.2-3",
+                                "1 -1.23", "12-1.23", "--12.34", "- -1.23", "-1 2.34", " 12.3 4", "  12 .3"};
+  std::vector<float> table;
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t count = 1 + rng() % 40;
+    const std::size_t start = rng() % 8;
+    std::string line(start, ' ');
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < count; ++k) {
+      const bool other = n % 2 == 0 && rng() % 12 == 0;
+      fields.push_back(other ? others[rng() % std::size(others)]
+                             : edited_field(static_cast<std::int32_t>(rng() % 1099999) - 99999));
+      line += fields.back();
+    }
+    // Cut anywhere in the last fields, now and then: the columns beyond the end read as blanks.
+    if (rng() % 4 == 0) line.resize(line.size() - rng() % std::min<std::size_t>(line.size() - start, 30));
+    const bool column = rng() % 2 == 0;
+    const std::ptrdiff_t stride = column ? 3 * sizeof(float) : sizeof(float);
+    table.assign(3 * count, -7.0f);
+    ParseResult failure;
+    const std::int64_t got = read(line, start, table.data(), stride, static_cast<std::int64_t>(count), failure);
+    std::int64_t want = 0;
+    Frozen stop;
+    for (; want < static_cast<std::int64_t>(count); ++want) {
+      stop = frozen_parse_real(line, start + 7 * static_cast<std::size_t>(want), 7, 2);
+      if (stop.status != 0) break;
+      const float value = table[static_cast<std::size_t>(want) * (column ? 3 : 1)];
+      ASSERT_EQ(bits(value), bits(stop.value)) << '"' << line << "\" field " << want;
+    }
+    ASSERT_EQ(got, want) << '"' << line << '"';
+    if (want < static_cast<std::int64_t>(count)) {
+      ASSERT_EQ(static_cast<int>(failure.status), stop.status) << '"' << line << '"';
+      if (stop.status == 1) {
+        ASSERT_EQ(failure.bad, stop.bad) << '"' << line << '"';
+      }
+    }
+    for (std::size_t k = static_cast<std::size_t>(want); k < count; ++k) {
+      ASSERT_EQ(table[k * (column ? 3 : 1)], -7.0f) << '"' << line << "\" field " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, F72Reading,
+                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
+                                           detail::VectorWay::vector32),
                          way_name);
 
 }  // namespace
