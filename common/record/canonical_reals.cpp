@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "number_edit.h"
+#include "vector_way.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -139,10 +140,7 @@ struct ByteClasses {
 
 #undef DTK_BYTES_OF
 
-bool have_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
-}
+bool have_avx2() { return detail::processor_has_avx2(); }
 
 #endif
 

@@ -21,15 +21,8 @@ namespace dtk::detail {
 
 namespace {
 
-bool have_sse41() {
-  static const bool have = __builtin_cpu_supports("sse4.1");
-  return have;
-}
-
-bool have_avx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
+bool have_sse41() { return processor_has_sse41(); }
+bool have_avx2() { return processor_has_avx2(); }
 
 float load_real(const char* at) {
   float v;

@@ -419,11 +419,7 @@ __attribute__((target("avx2,popcnt,bmi,bmi2"))) std::int64_t read_run_vector32(s
   return pass_run<Vector32, true>(line, p, limit, out, stride);
 }
 
-bool have_avx2() {
-  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-  return have;
-}
+bool have_avx2() { return detail::processor_has_avx2(); }
 #endif
 
 }  // namespace

@@ -11,4 +11,10 @@ namespace dtk::detail {
 
 enum class VectorWay : std::uint8_t { portable, vector16, vector32 };
 
+// What the processor offers for the wider ways, asked once per run (x86-64 with GCC or clang; false
+// elsewhere). AVX2 comes with the POPCNT, BMI1 and BMI2 that every AVX2 processor has and the
+// 32-byte scans use.
+bool processor_has_avx2();
+bool processor_has_sse41();
+
 }  // namespace dtk::detail
