@@ -6,7 +6,7 @@
 # make sanitize    the same tests in a build with AddressSanitizer and UBSan (build-asan/)
 # make bench       build and run the benchmarks (build-bench/)
 # make bench-capacity  whole runs of Calorix, Pluvix and the SPI run at full capacity, timed
-#                  (build-bench/capacity/; hours; BENCH_LOCATIONS=500 and the like scale it down)
+#                  (build-bench/capacity/; ~40 min; BENCH_LOCATIONS=500 and the like scale it down)
 # make fuzz        build the fuzz targets with clang (build-fuzz/) and run each for FUZZ_SECONDS
 # make fuzz-short  the same, about a minute in all (CI)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

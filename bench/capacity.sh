@@ -9,7 +9,7 @@
 #   pluvix   rostan:  pluvix, then batrun copycalcselect.bat          pi*.ser  -> rostamir
 #   spi      kobrast: vorseld, batrun cyclix.bat, batrun copycalcselect.bat    spi*.ser -> kobramund
 #
-# Sizes come from the environment; the defaults are the full capacity (a run of hours):
+# Sizes come from the environment; the defaults are the full capacity (a run of about 40 minutes):
 #   BENCH_LOCATIONS=10000   locations of the monthly series files and of Calorix and Pluvix
 #   BENCH_MONTHS=2000       month lines, from January 1850 on
 #   BENCH_LENGTHS=24        Calorix and Pluvix take the run lengths 1 to BENCH_LENGTHS
