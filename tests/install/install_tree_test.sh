@@ -9,16 +9,7 @@
 #   install_tree_test.sh --install BUILD CMAKE    installs BUILD (stripped) into a new prefix first
 set -euo pipefail
 
-here="$(dirname -- "$(readlink -f -- "$0")")"
-source_tree="$(readlink -m -- "$here/../..")"
-work="$(mktemp -d)"
-trap 'rm -rf -- "$work"' EXIT
-failed=0
-
-fault() {
-  echo "$*"
-  failed=1
-}
+. "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 
 if [[ "${1:-}" == "--install" ]]; then
   prefix="$work/prefix"

@@ -8,18 +8,9 @@ set -euo pipefail
 bin="$1"
 build="$2"
 cmake="$3"
-here="$(dirname -- "$(readlink -f -- "$0")")"
-source_tree="$(readlink -m -- "$here/../..")"
+. "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 script="$source_tree/install/make-installation"
 template="$source_tree/install/template"
-work="$(mktemp -d)"
-trap 'rm -rf -- "$work"' EXIT
-failed=0
-
-fault() {
-  echo "$*"
-  failed=1
-}
 
 # same_tree TREE [PROGRAMS]: TREE holds exactly the template's files, byte for byte, and the three
 # programs of PROGRAMS (default: the built ones).

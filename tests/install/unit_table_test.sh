@@ -18,18 +18,9 @@
 set -euo pipefail
 
 bin="$(readlink -m -- "$1")"
-here="$(dirname -- "$(readlink -f -- "$0")")"
-source_tree="$(readlink -m -- "$here/../..")"
+. "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 readme="$source_tree/README.md"
 answers="$source_tree/install/example/answers"
-work="$(mktemp -d)"
-trap 'rm -rf -- "$work"' EXIT
-failed=0
-
-fault() {
-  echo "$*"
-  failed=1
-}
 
 if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
   echo "the demo stopped:"
