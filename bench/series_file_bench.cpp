@@ -136,17 +136,24 @@ void account(benchmark::State& state, const Folder& folder, const char* name, st
 const dtk::Text<12> kIndex("ti1.ser");
 const dtk::Text<12> kGroupFile("wor1.ser");
 
-void BM_ColumnAppend(benchmark::State& state) {
-  const auto keep = static_cast<std::int32_t>(state.range(0));
-  Folder folder(0, keep);
-  const std::int64_t read = folder.size("group.orig");
+// Each iteration times one step on the files as the folder holds them at its start; the restore is
+// not timed.
+template <class Step>
+void time_steps(benchmark::State& state, Folder& folder, const Step& step) {
   for (auto _ : state) {
     state.PauseTiming();
     folder.restore();
     state.ResumeTiming();
     dtk::RunScope run;
-    dtk::column_append(kGroupFile, keep, folder.table(), 1, folder.work());
+    step();
   }
+}
+
+void BM_ColumnAppend(benchmark::State& state) {
+  const auto keep = static_cast<std::int32_t>(state.range(0));
+  Folder folder(0, keep);
+  const std::int64_t read = folder.size("group.orig");
+  time_steps(state, folder, [&] { dtk::column_append(kGroupFile, keep, folder.table(), 1, folder.work()); });
   account(state, folder, "wor1.ser", keep + 1, read);
 }
 BENCHMARK(BM_ColumnAppend)->Arg(kGroup - 1)->Unit(benchmark::kMillisecond);
@@ -155,13 +162,9 @@ void BM_MergeAtFirst(benchmark::State& state) {
   const auto before = static_cast<std::int32_t>(state.range(0));
   Folder folder(before, kGroup);
   const std::int64_t read = folder.size("index.orig") + folder.size("group.orig");
-  for (auto _ : state) {
-    state.PauseTiming();
-    folder.restore();
-    state.ResumeTiming();
-    dtk::RunScope run;
+  time_steps(state, folder, [&] {
     dtk::merge_at_first(kGroupFile, kIndex, before, folder.table(), dtk::kNoColumn, folder.work());
-  }
+  });
   account(state, folder, "ti1.ser", before + kGroup, read);
 }
 BENCHMARK(BM_MergeAtFirst)->Arg(9800)->MinTime(2.0)->Unit(benchmark::kMillisecond);
@@ -171,13 +174,9 @@ void BM_MergeAtLast(benchmark::State& state) {
   const auto in_group = static_cast<std::int32_t>(state.range(1));
   Folder folder(before, in_group);
   const std::int64_t read = folder.size("index.orig") + folder.size("group.orig");
-  for (auto _ : state) {
-    state.PauseTiming();
-    folder.restore();
-    state.ResumeTiming();
-    dtk::RunScope run;
+  time_steps(state, folder, [&] {
     dtk::merge_at_last(kGroupFile, kIndex, before, in_group, folder.table(), folder.work());
-  }
+  });
   account(state, folder, "ti1.ser", before + in_group, read);
 }
 BENCHMARK(BM_MergeAtLast)->Args({9900, kGroup})->MinTime(2.0)->Unit(benchmark::kMillisecond);
