@@ -87,38 +87,6 @@ Unit& open_unit(int unit) {
   return u;
 }
 
-void flush_unit(Unit& u, int unit) {
-  if (u.wbuf.empty()) return;
-  std::string pending;
-  pending.swap(u.wbuf);  // cleared even when the write fails, so the close does not try again
-  const std::int64_t start = u.fd_pos;
-  std::size_t done = 0;
-  while (done < pending.size()) {
-    ssize_t w = u.own_fd ? sysio::write(u.fd, pending.data() + done, pending.size() - done)
-                         : ::write(u.fd, pending.data() + done, pending.size() - done);
-    if (w < 0) {
-      if (!u.own_fd && errno == EINTR) continue;
-      const int error = errno;
-      // Only the whole lines that reached the file count as written.
-      const std::size_t last_end = pending.rfind('\n', done == 0 ? 0 : done - 1);
-      if (done > 0 && last_end != std::string::npos && u.own_fd) {
-        u.written = true;
-        u.end_of_last_write = start + static_cast<std::int64_t>(last_end + 1);
-      }
-      u.fd_pos = start + static_cast<std::int64_t>(done);
-      fail_access(u, unit, "write", error);
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  u.fd_pos = start + static_cast<std::int64_t>(done);
-  if (u.own_fd) {
-    u.written = true;
-    u.end_of_last_write = u.fd_pos;
-  }
-  pending.clear();
-  u.wbuf.swap(pending);  // keep the capacity
-}
-
 // Hands n bytes of whole and partial lines to the file of a unit at the descriptor's position. The
 // file counts as written up to the last line end that has reached it, also when a write is refused.
 void put_bytes(Unit& u, int unit, const char* data, std::size_t n) {
@@ -145,6 +113,20 @@ void put_bytes(Unit& u, int unit, const char* data, std::size_t n) {
   written_up_to(n);
   u.fd_pos = start + static_cast<std::int64_t>(n);
   u.place = u.fd_pos;
+}
+
+void flush_unit(Unit& u, int unit) {
+  if (u.wbuf.empty()) return;
+  std::string pending;
+  pending.swap(u.wbuf);  // cleared even when the write fails, so the close does not try again
+  if (u.own_fd) {
+    put_bytes(u, unit, pending.data(), pending.size());
+  } else {
+    write_all_fd(u.fd, pending.data(), pending.size(), unit);
+    u.fd_pos += static_cast<std::int64_t>(pending.size());
+  }
+  pending.clear();
+  u.wbuf.swap(pending);  // keep the capacity
 }
 
 // Before a write: drop what was read ahead, and stand the descriptor at the place.
