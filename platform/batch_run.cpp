@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,10 @@ namespace {
 
 // ---- process -------------------------------------------------------------------------------
 
-// What SIGPIPE was set to when batrun started (the default, or ignored by whoever started it);
-// a started program gets it back, since batrun ignores SIGPIPE only for itself.
+// What SIGPIPE and SIGXFSZ were set to when batrun started (the default, or ignored by whoever
+// started it); a started program gets them back, since batrun ignores them only for itself.
 void (*sigpipe_at_start)(int) = SIG_DFL;
+void (*sigxfsz_at_start)(int) = SIG_DFL;
 
 // ---- console -------------------------------------------------------------------------------
 
@@ -42,13 +44,31 @@ void flush_out() {
   if (std::fflush(stdout) != 0 && out_error == 0) out_error = errno;
 }
 
+// The line being run: whether it failed, and why (the first line of its first message, or how its
+// program ended), for the last line of the run.
+struct LineOutcome {
+  bool failed = false;
+  std::string why;
+};
+LineOutcome line_outcome;
+
+void fail_line(std::string why) {
+  if (line_outcome.failed) return;
+  line_outcome.failed = true;
+  line_outcome.why = std::move(why);
+}
+
 // Messages go to standard error; standard output is flushed first so that on a console the
-// message stands after the echo of the line that caused it.
+// message stands after the echo of the line that caused it. Every message fails the line.
 void complain(std::string_view text) {
   flush_out();
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  std::string_view first = text.substr(0, text.find('\n'));
+  if (first.substr(0, 8) == "batrun: ") first.remove_prefix(8);
+  if (!first.empty() && first.back() == ',') first.remove_suffix(1);
+  fail_line(std::string(first));
 }
 
 void complain_errno(std::string_view what, const std::string& name, int err) {
@@ -245,7 +265,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 bool write_all(int fd, const char* data, std::size_t n) {
   while (n > 0) {
-    ssize_t w = write(fd, data, n);
+    ssize_t w = file_calls().write(fd, data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -256,8 +276,62 @@ bool write_all(int fd, const char* data, std::size_t n) {
   return true;
 }
 
-// Copies the bytes and the permission bits: the program files that the run batch file copies in
-// from "sub" must stay executable.
+// The copy being written beside its destination: removed again unless it took the destination's
+// place, so that a failure at any step, or an exception on the way, leaves nothing behind.
+class PartialCopy {
+ public:
+  PartialCopy() = default;
+  PartialCopy(const PartialCopy&) = delete;
+  PartialCopy& operator=(const PartialCopy&) = delete;
+  ~PartialCopy() {
+    if (fd >= 0) close(fd);
+    if (!path.empty()) (void)unlink(path.c_str());
+  }
+  int fd = -1;
+  std::string path;  // empty once it has taken the destination's place
+};
+
+// Where a copy onto `to` must land: `to` itself, or the file that a symbolic link `to` leads to,
+// so that a link stays a link and its file receives the copy, as when the file is written through
+// the link. An existing destination must be a regular file that may be written: it is opened for
+// writing (and left as it is) to ask, so that a read-only file is refused as a write would be.
+// The message is given and nothing returned when it may not be written.
+std::optional<std::string> landing_place(const std::string& to, struct stat& existing, bool& exists) {
+  struct stat link {};
+  exists = lstat(to.c_str(), &link) == 0;
+  if (!exists) return to;
+  const int fd = open_regular(to, O_WRONLY);
+  if (fd < 0) {
+    if (fd == kNotRegular) {
+      complain_not_regular(to);
+    } else {
+      complain_errno("cannot write", to, errno);
+    }
+    return std::nullopt;
+  }
+  const bool known = fstat(fd, &existing) == 0;
+  close(fd);
+  if (!known) {
+    complain_errno("cannot write", to, errno);
+    return std::nullopt;
+  }
+  if (!S_ISLNK(link.st_mode)) return to;
+  char* real = realpath(to.c_str(), nullptr);
+  if (real == nullptr) {
+    complain_errno("cannot write", to, errno);
+    return std::nullopt;
+  }
+  std::string place(real);
+  std::free(real);
+  return place;
+}
+
+// Copies the bytes and the permission bits (the program files that the run batch file copies in
+// from "sub" must stay executable). The destination is either the whole copy or exactly as it
+// was: the bytes go to a new file beside it, under a name that no batch file can write (it holds
+// blanks, which end a name on a batch line), and that file takes the destination's place by a
+// rename only once its last byte is written and on disk. A destination that existed keeps its
+// owner where the system lets batrun give it.
 bool copy_bytes(const std::string& from, const std::string& to) {
   int in = open_regular(from, O_RDONLY);
   if (in < 0) {
@@ -268,42 +342,59 @@ bool copy_bytes(const std::string& from, const std::string& to) {
     }
     return false;
   }
-  struct stat st {};
-  fstat(in, &st);
-  int out = open_regular(to, O_WRONLY | O_CREAT | O_TRUNC);
-  if (out < 0) {
-    if (out == kNotRegular) {
-      complain_not_regular(to);
-    } else {
-      complain_errno("cannot write", to, errno);
-    }
-    close(in);
+  struct InputFile {
+    int fd;
+    ~InputFile() { close(fd); }
+  } input{in};
+  struct stat source {};
+  if (fstat(in, &source) != 0) {
+    complain_errno("cannot read", from, errno);
     return false;
   }
+  struct stat existing {};
+  bool exists = false;
+  const std::optional<std::string> place = landing_place(to, existing, exists);
+  if (!place) return false;
+
+  PartialCopy copy;
+  const std::size_t cut = place->rfind('/');
+  std::string templ = place->substr(0, cut + 1) + ".batrun copy XXXXXX";
+  copy.fd = file_calls().make_temporary(templ.data());
+  if (copy.fd < 0) {
+    complain_errno("cannot write", to, errno);
+    return false;
+  }
+  copy.path = templ;
   std::vector<char> buf(1 << 16);
-  bool ok = true;
   for (;;) {
-    ssize_t n = read(in, buf.data(), buf.size());
+    ssize_t n = file_calls().read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       complain_errno("cannot read", from, errno);
-      ok = false;
-      break;
+      return false;
     }
     if (n == 0) break;
-    if (!write_all(out, buf.data(), static_cast<std::size_t>(n))) {
+    if (!write_all(copy.fd, buf.data(), static_cast<std::size_t>(n))) {
       complain_errno("cannot write", to, errno);
-      ok = false;
-      break;
+      return false;
     }
   }
-  if (ok) (void)fchmod(out, st.st_mode & 07777);
-  if (close(out) != 0 && ok) {
-    complain_errno("cannot write", to, errno);
-    ok = false;
+  if (exists) (void)fchown(copy.fd, existing.st_uid, existing.st_gid);
+  (void)fchmod(copy.fd, source.st_mode & 07777);
+  const int fd = copy.fd;
+  copy.fd = -1;
+  if (file_calls().fsync(fd) != 0) {
+    const int err = errno;
+    close(fd);
+    complain_errno("cannot write", to, err);
+    return false;
   }
-  close(in);
-  return ok;
+  if (file_calls().close(fd) != 0 || file_calls().rename(copy.path.c_str(), place->c_str()) != 0) {
+    complain_errno("cannot write", to, errno);
+    return false;
+  }
+  copy.path.clear();
+  return true;
 }
 
 void report_copied(int n) { say("        " + std::to_string(n) + " file(s) copied.\n"); }
@@ -468,24 +559,11 @@ void run_cd(const std::string& target) {
 
 // ---- programs ------------------------------------------------------------------------------
 
-// The programs started, and those of them that ended with an exit code other than 0 or by a
-// signal, with what the first of them was. The run does not stop for them (the toolkit's batch
-// files test no exit code), but its end says that they were there.
-struct Failures {
-  int started = 0;
-  int failed = 0;
-  std::string first;  // the first failing command line, quoted, and how it ended
-};
-Failures failures;
-
-void count_end(std::string_view line, int status) {
-  ++failures.started;
+// How a program that started ended, when it failed: an exit code other than 0, or a signal.
+void note_end(int status) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-  if (failures.failed++ > 0) return;
-  failures.first = "\"" + std::string(line) + "\" (";
-  failures.first += WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
-                                      : "ended by signal " + std::to_string(WTERMSIG(status));
-  failures.first += ')';
+  fail_line(WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                              : "ended by signal " + std::to_string(WTERMSIG(status)));
 }
 
 void complain_unknown(const std::string& name) {
@@ -542,19 +620,20 @@ bool open_redirects(const std::vector<Redirect>& redirects, int& in_fd, int& out
   return true;
 }
 
-void run_program(const CommandParts& cmd, std::string_view line) {
+// Starts the program of the line and waits for its end; false when it did not start.
+bool run_program(const CommandParts& cmd) {
   const std::string& name = cmd.words[0];
   // A program starts from the current folder or a folder below it, never from one above.
   const std::vector<std::string> parts = split_path(name).parts;
   if (std::find(parts.begin(), parts.end(), "..") != parts.end()) {
     complain("batrun: a program starts only from the current folder or a folder below it: " + name);
-    return;
+    return false;
   }
   // Only a program file named in the batch file is started, never one found on the PATH.
   Located prog = locate(name);
   if (prog.miss != Miss::none || !prog.is_file || has_wildcard(name)) {
     complain_unknown(name);
-    return;
+    return false;
   }
   const std::string path = prog.path();
   // A program that cannot start leaves no ">" file behind: whether it may be executed is asked
@@ -562,7 +641,7 @@ void run_program(const CommandParts& cmd, std::string_view line) {
   // start fails all the same (a file in no format the system can run, say).
   if (access(path.c_str(), X_OK) != 0) {
     complain_errno("cannot start", name, errno);
-    return;
+    return false;
   }
   int in_fd = -1;
   int out_fd = -1;
@@ -572,7 +651,7 @@ void run_program(const CommandParts& cmd, std::string_view line) {
   };
   if (!open_redirects(cmd.redirects, in_fd, out_fd, created)) {
     remove_created();
-    return;
+    return false;
   }
 
   std::vector<char*> argv;
@@ -590,6 +669,7 @@ void run_program(const CommandParts& cmd, std::string_view line) {
     pid_t pid = fork();
     if (pid == 0) {
       signal(SIGPIPE, sigpipe_at_start);
+      signal(SIGXFSZ, sigxfsz_at_start);
       if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
         execv(path.c_str(), argv.data());
       }
@@ -609,7 +689,7 @@ void run_program(const CommandParts& cmd, std::string_view line) {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      if (start_error == 0) count_end(line, status);
+      if (start_error == 0) note_end(status);
     }
     close(report[0]);
     if (report[1] >= 0) close(report[1]);
@@ -619,7 +699,9 @@ void run_program(const CommandParts& cmd, std::string_view line) {
   if (start_error != 0) {
     remove_created();
     complain_errno("cannot start", name, start_error);
+    return false;
   }
+  return true;
 }
 
 // "cd.." and "cd\x" need no blank after "cd"; the rest of the word is then the folder.
@@ -632,9 +714,11 @@ std::optional<std::string> glued_cd(const std::string& word) {
 
 // A batch file may start batrun on another batch file, or on itself; past a few levels the run is
 // refused, so that a batch file that starts itself comes to an end. Each run passes its own depth
-// to the programs it starts in the environment variable BATRUN_DEPTH.
+// to the programs it starts in the environment variable BATRUN_DEPTH, and the top of its folder
+// tree in BATRUN_TREE: a run started by a run keeps the outer run's tree, wherever it starts in it.
 constexpr int kMaxDepth = 8;
 const char* const kDepthVariable = "BATRUN_DEPTH";
+const char* const kTreeVariable = "BATRUN_TREE";
 
 // How many batrun runs enclose this one: 0 without the variable, or when it holds anything else
 // than digits (it is batrun's own; nobody else sets it).
@@ -649,7 +733,215 @@ int enclosing_runs() {
   return n;
 }
 
+std::optional<std::string> current_folder() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buf.resize(buf.size() * 2);
+  }
+  return std::string(buf.data());
+}
+
+// The top of this run's tree, and `level` set to how far below it the current folder lies. The
+// outermost run takes the folder above its own; a nested run takes the enclosing run's, and is
+// refused (nothing) when it was started outside that tree. A message is given on a refusal.
+std::optional<std::string> settle_tree(bool nested, const std::string& written) {
+  const std::optional<std::string> here = current_folder();
+  if (!here) {
+    complain_errno("cannot find the current folder for", written, errno);
+    return std::nullopt;
+  }
+  const char* outer = nested ? std::getenv(kTreeVariable) : nullptr;
+  if (outer == nullptr || outer[0] != '/') {
+    if (*here == "/") {
+      level = 0;
+      return *here;
+    }
+    level = 1;
+    const std::size_t cut = here->rfind('/');
+    return cut == 0 ? std::string("/") : here->substr(0, cut);
+  }
+  const std::string top(outer);
+  const std::string prefix = top == "/" ? top : top + "/";
+  if (*here != top && here->compare(0, prefix.size(), prefix) != 0) {
+    complain("batrun: the batch file lies outside the folder tree of the run that started it: " + written);
+    return std::nullopt;
+  }
+  level = 0;
+  if (*here != top) level = static_cast<int>(std::count(here->begin() + static_cast<std::ptrdiff_t>(prefix.size()) - 1, here->end(), '/'));
+  return top;
+}
+
+// ---- the lines of a run ----------------------------------------------------------------------
+
+// A batch file is read whole before its first line runs. The toolkit's largest, "cyclix.bat" of
+// 9999 locations with 20 run lengths, holds about 2 MB in lines of about 120 characters; cmd takes
+// lines of at most 8191 characters. A batch file or line beyond these caps is refused whole.
+constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 24;
+constexpr std::size_t kMaxLineLength = 8191;
+
+// Reads the batch file `name` into `text`; false, with the message given, when it cannot be read
+// or is beyond the caps.
+bool read_batch_file(const std::string& name, std::string& text) {
+  const int fd = open_regular(name, O_RDONLY);
+  if (fd < 0) {
+    if (fd == kNotRegular) errno = EINVAL;
+    complain_errno("cannot read the batch file", name, errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  const std::string too_large =
+      "batrun: the batch file " + name + " is larger than " + std::to_string(kMaxBatchBytes) + " bytes and is not run";
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    complain_errno("cannot read the batch file", name, errno);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxBatchBytes) {
+    complain(too_large);
+    return false;
+  }
+  // One byte more than the file holds is asked for, so that a file that grew since shows; it may
+  // grow up to one byte beyond the cap.
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (got > kMaxBatchBytes) break;
+      text.resize(std::min(2 * got, kMaxBatchBytes + 1));
+    }
+    const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      complain_errno("cannot read the batch file", name, errno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kMaxBatchBytes) {
+    complain(too_large);
+    return false;
+  }
+  text.resize(got);
+  std::string_view rest = text;
+  std::string line;
+  for (std::size_t number = 1; next_line(rest, line); ++number) {
+    if (line.size() > kMaxLineLength) {
+      complain("batrun: line " + std::to_string(number) + " of " + name + " is longer than " +
+               std::to_string(kMaxLineLength) + " characters; the batch file is not run");
+      return false;
+    }
+  }
+  return true;
+}
+
+// What a line is, as the run's last line counts them: a program that started, a copy, del or cd
+// command, or a line that ran nothing (refused, or a program not found or not started).
+enum class Kind { program, copy, del, cd, not_run };
+constexpr int kKinds = 5;
+
+struct Tally {
+  int taken[kKinds] = {};
+  int failed[kKinds] = {};
+  std::string first;  // the first failing line, quoted, and why it failed
+};
+Tally tally;
+
+void count_line(Kind kind, std::string_view line) {
+  const int k = static_cast<int>(kind);
+  ++tally.taken[k];
+  if (!line_outcome.failed) return;
+  ++tally.failed[k];
+  if (tally.first.empty()) tally.first = "\"" + std::string(line) + "\" (" + line_outcome.why + ")";
+}
+
+// The last line of a run in which a line failed: how many of each kind failed, and the first.
+// `batrun: 2 of 30000 programs failed, 1 of 2 copy commands failed; the first: "..." (exit code 12)`
+std::string summary() {
+  const char* const nouns[kKinds][2] = {
+      {" program", " programs"}, {" copy command", " copy commands"}, {" del command", " del commands"},
+      {" cd command", " cd commands"}, {" line", " lines"}};
+  std::string parts;
+  for (int k = 0; k < kKinds; ++k) {
+    const int failed = tally.failed[k];
+    if (failed == 0) continue;
+    if (!parts.empty()) parts += ", ";
+    if (k == static_cast<int>(Kind::not_run)) {
+      parts += std::to_string(failed) + nouns[k][failed == 1 ? 0 : 1] + " not run";
+    } else {
+      parts += std::to_string(failed) + " of " + std::to_string(tally.taken[k]) + nouns[k][tally.taken[k] == 1 ? 0 : 1] +
+               " failed";
+    }
+  }
+  return parts.empty() ? parts : "batrun: " + parts + "; the first: " + tally.first;
+}
+
+Kind run_line(std::string_view line) {
+  // Every name and argument goes to the system as a C string, which a NUL byte would cut short
+  // ("copy a b<NUL>c" would make "b").
+  if (line.find('\0') != std::string_view::npos) {
+    complain("batrun: a line holding a NUL byte is refused");
+    return Kind::not_run;
+  }
+  CommandParts cmd = split_command(line);
+  if (!cmd.error.empty()) {
+    complain("batrun: " + cmd.error + ": " + std::string(line));
+    return Kind::not_run;
+  }
+  if (cmd.words.empty()) {
+    complain(kSyntax);
+    return Kind::not_run;
+  }
+  const std::string& verb = cmd.words[0];
+  std::optional<std::string> cd_target = glued_cd(verb);
+  const bool is_cd = cd_target || same_name(verb, "cd");
+  const Kind kind = is_cd                      ? Kind::cd
+                    : same_name(verb, "copy") ? Kind::copy
+                    : same_name(verb, "del")  ? Kind::del
+                                              : Kind::program;
+  if (kind != Kind::program && !cmd.redirects.empty()) {
+    complain("batrun: \"<\" and \">\" are supported for programs only: " + std::string(line));
+    return kind;
+  }
+  if (cd_target) {
+    if (cmd.words.size() > 1) {
+      complain(kSyntax);
+    } else {
+      run_cd(*cd_target);
+    }
+  } else if (is_cd) {
+    if (cmd.words.size() > 2) {
+      complain(kSyntax);
+    } else {
+      run_cd(cmd.words.size() == 2 ? cmd.words[1] : "");
+    }
+  } else if (kind == Kind::copy) {
+    run_copy(cmd);
+  } else if (kind == Kind::del) {
+    run_del(cmd);
+  } else if (!run_program(cmd)) {
+    return Kind::not_run;
+  }
+  return kind;
+}
+
 }  // namespace
+
+FileCalls& file_calls() {
+  static FileCalls calls{
+      [](int fd, void* buf, std::size_t n) { return ::read(fd, buf, n); },
+      [](int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); },
+      [](char* templ) { return ::mkostemp(templ, O_CLOEXEC); },
+      [](int fd) { return ::fsync(fd); },
+      [](int fd) { return ::close(fd); },
+      [](const char* from, const char* to) { return ::rename(from, to); },
+  };
+  return calls;
+}
 
 bool prepare_process() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -664,56 +956,22 @@ bool prepare_process() {
   }
   sigpipe_at_start = signal(SIGPIPE, SIG_IGN);
   if (sigpipe_at_start == SIG_ERR) sigpipe_at_start = SIG_DFL;
+  // Under a file-size limit a write beyond it fails with an error that batrun reports, instead of
+  // ending batrun in the middle of a copy.
+  sigxfsz_at_start = signal(SIGXFSZ, SIG_IGN);
+  if (sigxfsz_at_start == SIG_ERR) sigxfsz_at_start = SIG_DFL;
   return true;
 }
 
 void run_command(std::string_view line) {
-  // Every name and argument goes to the system as a C string, which a NUL byte would cut short
-  // ("copy a b<NUL>c" would make "b").
-  if (line.find('\0') != std::string_view::npos) {
-    complain("batrun: a line holding a NUL byte is refused");
-    return;
-  }
-  CommandParts cmd = split_command(line);
-  if (!cmd.error.empty()) {
-    complain("batrun: " + cmd.error + ": " + std::string(line));
-    return;
-  }
-  if (cmd.words.empty()) {
-    complain(kSyntax);
-    return;
-  }
-  const std::string& verb = cmd.words[0];
-  std::optional<std::string> cd_target = glued_cd(verb);
-  const bool builtin = cd_target || same_name(verb, "cd") || same_name(verb, "copy") || same_name(verb, "del");
-  if (builtin && !cmd.redirects.empty()) {
-    complain("batrun: \"<\" and \">\" are supported for programs only: " + std::string(line));
-    return;
-  }
-  if (cd_target) {
-    if (cmd.words.size() > 1) {
-      complain(kSyntax);
-      return;
-    }
-    run_cd(*cd_target);
-  } else if (same_name(verb, "cd")) {
-    if (cmd.words.size() > 2) {
-      complain(kSyntax);
-      return;
-    }
-    run_cd(cmd.words.size() == 2 ? cmd.words[1] : "");
-  } else if (same_name(verb, "copy")) {
-    run_copy(cmd);
-  } else if (same_name(verb, "del")) {
-    run_del(cmd);
-  } else {
-    run_program(cmd, line);
-  }
+  line_outcome = {};
+  count_line(run_line(line), line);
 }
 
 int run_batch_file(std::string_view name) {
   const std::string written(name);
-  const int depth = enclosing_runs() + 1;
+  const int enclosing = enclosing_runs();
+  const int depth = enclosing + 1;
   if (depth > kMaxDepth) {
     complain("batrun: batch files nested more than " + std::to_string(kMaxDepth) + " deep are refused: " + written);
     return 1;
@@ -723,6 +981,9 @@ int run_batch_file(std::string_view name) {
     complain("batrun: give the name of a batch file of the current folder: " + written);
     return 1;
   }
+  const std::optional<std::string> top = settle_tree(enclosing > 0, written);
+  if (!top) return 1;
+  (void)setenv(kTreeVariable, top->c_str(), 1);
   std::optional<Entry> entry = find_entry(".", written);
   if ((!entry || !entry->file) && written.find('.') == std::string::npos) entry = find_entry(".", written + ".bat");
   if (!entry || !entry->file) {
@@ -730,23 +991,10 @@ int run_batch_file(std::string_view name) {
     return 1;
   }
   std::string text;
-  {
-    std::FILE* f = std::fopen(entry->name.c_str(), "rb");
-    if (f == nullptr) {
-      complain_errno("cannot read the batch file", entry->name, errno);
-      return 1;
-    }
-    char buf[1 << 14];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-      complain("batrun: cannot read the batch file " + entry->name);
-      return 1;
-    }
-  }
-  for (const std::string& raw : split_lines(text)) {
+  if (!read_batch_file(entry->name, text)) return 1;
+  std::string_view rest = text;
+  std::string raw;
+  while (next_line(rest, raw)) {
     std::string_view line = trim(raw);
     if (line.empty() || line[0] == ':') continue;
     std::string echo = "\n";
@@ -758,10 +1006,7 @@ int run_batch_file(std::string_view name) {
     run_command(line);
   }
   flush_out();
-  if (failures.failed > 0) {
-    complain("batrun: " + std::to_string(failures.failed) + " of " + std::to_string(failures.started) +
-             (failures.started == 1 ? " program" : " programs") + " failed; the first: " + failures.first);
-  }
+  if (const std::string last = summary(); !last.empty()) complain(last);
   if (out_error != 0) {
     complain("batrun: cannot write standard output: " + std::string(std::strerror(out_error)));
     return 1;

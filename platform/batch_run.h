@@ -3,6 +3,9 @@
 // its standard input and output. Each command line is echoed on standard output before it runs.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string_view>
 
 namespace dtk::batch {
@@ -21,7 +24,19 @@ bool prepare_process();
 // when standard output could not be written (the run still goes to its end).
 int run_batch_file(std::string_view name);
 
-// Runs one trimmed, non-empty command line (no echo).
+// Runs one trimmed, non-empty command line (no echo), and counts it for the run's last line.
 void run_command(std::string_view line);
+
+// The system calls that read and write the bytes of a copy, in one place, so that a test can make
+// any of them fail. `make_temporary` is mkostemp with O_CLOEXEC.
+struct FileCalls {
+  ssize_t (*read)(int fd, void* buf, std::size_t n);
+  ssize_t (*write)(int fd, const void* buf, std::size_t n);
+  int (*make_temporary)(char* name_template);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+FileCalls& file_calls();
 
 }  // namespace dtk::batch

@@ -15,6 +15,11 @@ namespace dtk::batch {
 // the very end of the text does not start one more line.
 std::vector<std::string> split_lines(std::string_view text);
 
+// The same one line at a time: the next line of `rest` into `line` (CRs dropped), and `rest`
+// moved past its line end; false when `rest` is empty. A run takes its lines this way, so a batch
+// file of many short lines costs no more memory than its text.
+bool next_line(std::string_view& rest, std::string& line);
+
 // The text without the blanks and tabs around it.
 std::string_view trim(std::string_view text);
 

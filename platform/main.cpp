@@ -1,6 +1,8 @@
 // batrun NAME: runs the batch file NAME of the current folder, as far as the toolkit's own batch
 // files ("cyclix.bat", "copycalcselect.bat") need a command interpreter on this machine.
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "batch_run.h"
 
@@ -13,5 +15,15 @@ int main(int argc, char** argv) {
     std::fputs("usage: batrun NAME  (runs the batch file NAME of the current folder)\n", stderr);
     return 2;
   }
-  return dtk::batch::run_batch_file(argv[1]);
+  // No failure ends batrun in an abort: memory that cannot be had stops the run with a message.
+  try {
+    return dtk::batch::run_batch_file(argv[1]);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("batrun: not enough memory; the run stops here\n", stderr);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "batrun: %s; the run stops here\n", e.what());
+  }
+  return 1;
 }
