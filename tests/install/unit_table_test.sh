@@ -11,8 +11,9 @@
 #   letters where its numbers belong, the second;
 # - "standard input" at its end stops the program on unit 5, "standard output" refused (a full
 #   device) on unit 6;
-# - and the other way round: without any other file of its folder, or with standard input at its
-#   end or standard output full where the table names no such row, the program still ends normally.
+# - and the other way round: without all the other files of its folder at once, or with standard
+#   input at its end or standard output full where the table names no such row, the program still
+#   ends normally.
 #
 #   unit_table_test.sh BIN_DIR [--road DEMO_OUT] [--part K/N]
 #
@@ -68,20 +69,21 @@ declare -A folder_of=([pluvix]=rostan [calorix]=durvan [vorseld]=kobrast [feedix
 declare -A input_of=([pluvix]="$work/yes.txt" [calorix]="$work/yes.txt" [vorseld]="$answers/vorseld.txt"
   [aridex]="$answers/aridex.txt" [agrolos]="$answers/agrolos.txt" [mensix]="$answers/mensix-kobramund.txt")
 
-# run PROGRAM STDIN STDOUT [remove FILE | letters FILE]: the program in a fresh copy of its folder
-# (under $scratch, kept until the end), optionally without FILE or with letters in place of the
-# digits of FILE; sets rc and first (the first line of standard error).
+# run PROGRAM STDIN STDOUT [remove FILE... | letters FILE]: the program in a fresh copy of its
+# folder (under $scratch, kept until the end), optionally without the FILEs or with letters in place
+# of the digits of FILE; sets rc and first (the first line of standard error).
 run() {
-  local program="$1" input="$2" output="$3" change="${4:-}" file="${5:-}"
+  local program="$1" input="$2" output="$3" change="${4:-}"
   local folder="${folder_of[$program]:-kobramund}"
+  shift $(($# < 4 ? $# : 4))
   runs=$((runs + 1))
   local dir="$scratch/$runs"
   cp -a -- "$road/$folder" "$dir"
   # Feedix feeds the last location again.
   [[ "$program" != feedix ]] || printf ' 11\r\n' >"$dir/spi2.par"
   case "$change" in
-    remove) rm -f -- "$dir/$file" ;;
-    letters) awk '{ gsub(/[0-9]/, "x"); printf "%s\r\n", $0 }' "$road/$folder/$file" >"$dir/$file" ;;
+    remove) rm -f -- "${@/#/$dir/}" ;;
+    letters) awk '{ gsub(/[0-9]/, "x"); printf "%s\r\n", $0 }' "$road/$folder/$1" >"$dir/$1" ;;
   esac
   rc=0
   (cd "$dir" && exec "$bin/$program" <"$input" >"$output" 2>"$scratch/err") || rc=$?
@@ -193,11 +195,18 @@ check() {
   done
   unset range_needed
 
-  # Every other file of the folder is one the program does without.
+  # Every other file of the folder is one the program does without: all of them removed at once,
+  # the run ends normally. Otherwise one at a time, to name those it needs.
+  local others=()
   for path in "$road/$folder"/*; do
     [[ -f "$path" ]] || continue
     file="${path##*/}"
-    [[ -z "${units_of["$program $file"]:-}" ]] || continue
+    [[ -n "${units_of["$program $file"]:-}" ]] || others+=("$file")
+  done
+  ((${#others[@]} > 0)) || return 0
+  run "$program" "$input" /dev/null remove "${others[@]}"
+  ((rc != 0)) || return 0
+  for file in "${others[@]}"; do
     run "$program" "$input" /dev/null remove "$file"
     [[ $rc -eq 0 ]] || fault "$program needs $file (exit $rc, '$first'), but the table does not name it"
   done
