@@ -381,14 +381,13 @@ TEST(HostileStart, FifoOrFolderAsInput) {
   }
 }
 
-TEST(HostileStart, InputWithoutLineEnd) {
-  // The zero device never ends a line: the line layer stops at its cap (256 MiB) with the limit
-  // failure naming the unit, before anything is written, instead of growing until memory runs out.
-  // The programs read through the one line layer, whose own tests hold it at a lowered cap; two of
-  // them show the real cap, each reading 256 MiB: a program with a console, whose first input is
-  // on unit 1, and one without, whose first input is on unit 10.
+// The zero device never ends a line: the line layer stops at its cap (256 MiB) with the limit
+// failure naming the unit, before anything is written, instead of growing until memory runs out.
+// The programs read through the one line layer, whose own tests hold it at a lowered cap; two of
+// them show the real cap, each reading 256 MiB, as tests of their own that run side by side.
+void expect_line_cap(const std::string& program) {
   for (const Fixture& f : fixtures()) {
-    if (std::string(f.program) != "calorix" && std::string(f.program) != "feedix") continue;
+    if (f.program != program) continue;
     SCOPED_TRACE(std::string(f.program) + ", " + f.first_input);
     Folder folder(f.files);
     folder.files.erase(f.first_input);
@@ -398,8 +397,16 @@ TEST(HostileStart, InputWithoutLineEnd) {
     EXPECT_TRUE(same_bytes(o.err, message("Line of unit " + std::to_string(f.first_unit) +
                                           " exceeds the capacity of 268435456 characters.")));
     expect_same_files(o.after, o.before);
+    return;
   }
+  ADD_FAILURE() << "no fixture for " << program;
 }
+
+// A program with a console, whose first input is on unit 1.
+TEST(HostileStart, InputWithoutLineEndOnUnit1) { expect_line_cap("calorix"); }
+
+// A program without a console, whose first input is on unit 10.
+TEST(HostileStart, InputWithoutLineEndOnUnit10) { expect_line_cap("feedix"); }
 
 TEST(HostileStart, FileRefusedForWritingOrReading) {
   // The open for reading and writing is refused, and the unit falls back to reading only (or
