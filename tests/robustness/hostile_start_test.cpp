@@ -114,7 +114,8 @@ Files snapshot(const fs::path& dir) {
   _exit(127);
 }
 
-// The timeout guards against a hang only: it lies far above what a run takes on a busy machine.
+// The timeout guards against a hang only, and kills the program that hangs: it lies far above what
+// a run takes on a machine whose cores are all busy.
 Outcome run(const std::string& program, const Folder& folder, const std::string& input, const Start& start = {},
             const std::vector<std::string>& args = {}, int timeout_seconds = 120) {
   Outcome o;
@@ -392,7 +393,9 @@ void expect_line_cap(const std::string& program) {
     Folder folder(f.files);
     folder.files.erase(f.first_input);
     folder.links[f.first_input] = "/dev/zero";
-    const Outcome o = run(f.program, folder, f.answers);
+    // 256 MiB into a growing buffer take seconds, and up to 90 s with three busy processes a core;
+    // the guard stays below the test's own timeout.
+    const Outcome o = run(f.program, folder, f.answers, {}, {}, 450);
     EXPECT_EQ(o.exit_code, 16);
     EXPECT_TRUE(same_bytes(o.err, message("Line of unit " + std::to_string(f.first_unit) +
                                           " exceeds the capacity of 268435456 characters.")));
