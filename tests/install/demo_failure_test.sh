@@ -11,7 +11,7 @@
 #   demo_failure_test.sh BIN_DIR CASE
 set -euo pipefail
 
-bin="$1"
+bin="$(readlink -m -- "$1")"
 case="$2"
 . "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 demo="$source_tree/install/demo.sh"

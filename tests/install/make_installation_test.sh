@@ -12,7 +12,7 @@
 #   make_installation_test.sh BIN_DIR CHECK [PREFIX]
 set -euo pipefail
 
-bin="$1"
+bin="$(readlink -m -- "$1")"
 check="$2"
 . "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 script="$source_tree/install/make-installation"
