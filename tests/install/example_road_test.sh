@@ -13,7 +13,7 @@ example="$source_tree/install/example"
 
 if [[ "${1:-}" == --road ]]; then
   root="$(readlink -m -- "$2")/installation"
-  [[ -f "$root/kobramund/orvanel.par" ]] || { echo "no finished demo in $2"; exit 1; }
+  [[ -s "$root/kobramund/orvanel.par" ]] || { echo "no finished demo in $2"; exit 1; }
 else
   if ! "$source_tree/install/demo.sh" --bin "$1" "$work/demo" >"$work/demo.out" 2>&1; then
     echo "the demo stopped:"

@@ -43,7 +43,7 @@ readme="$source_tree/README.md"
 answers="$source_tree/install/example/answers"
 
 if [[ -n "$demo" ]]; then
-  [[ -f "$demo/installation/kobramund/orvanel.par" ]] || { echo "no finished demo in $demo"; exit 1; }
+  [[ -s "$demo/installation/kobramund/orvanel.par" ]] || { echo "no finished demo in $demo"; exit 1; }
   cp -a -- "$demo/installation" "$work/road"
   road="$work/road"
 else
