@@ -74,8 +74,8 @@ stop() {
 # begin NAME: a new step, numbered, with its log file.
 begin() {
   step=$((step + 1))
-  current="$(printf '%02d (%s)' "$step" "$1")"
-  log="$logs/$(printf '%02d' "$step")-${1//[^A-Za-z0-9._-]/_}.log"
+  printf -v current '%02d (%s)' "$step" "$1"
+  printf -v log '%s/%02d-%s.log' "$logs" "$step" "${1//[^A-Za-z0-9._-]/_}"
   printf '%02d  %s\n' "$step" "$1"
 }
 
@@ -98,23 +98,38 @@ filled() {
   done
 }
 
-# lines_of FILE: the number of lines, a last line without its line end included.
-lines_of() { awk 'END { print NR }' "$1"; }
+# The shell reads the files it checks itself: starting a process is slow on some machines, and
+# the demo checks a dozen files.
+
+# read_lines FILE [LINE]: `lines` holds the lines of FILE (a last line without its line end included),
+# `words` the number of blank-separated words on line LINE (default 1).
+read_lines() {
+  local -a all fields
+  mapfile -t all <"$1"
+  lines=${#all[@]}
+  IFS=$' \t\r\v\f' read -r -a fields <<<"${all[${2:-1} - 1]:-}"
+  words=${#fields[@]}
+}
 
 # series FOLDER FILE LOCATIONS RECORDS: an index series file that holds every location and month.
 series() {
   local f="$root/$1/$2"
   filled "$1/$2"
   local lines fields
-  lines="$(lines_of "$f")"
-  fields="$(sed -n '2p' "$f" | wc -w)"
+  read_lines "$f" 2
+  fields=$words
   ((lines == $4 + 2)) || stop "$1/$2 has $lines lines, not the $(($4 + 2)) of $4 months" "$log"
   ((fields == $3)) || stop "$1/$2 has $fields locations, not $3" "$log"
 }
 
-# copied FOLDER: the index series files that FOLDER's copy batch file names.
+# copied FOLDER: `names` holds the index series files that FOLDER's copy batch file names.
 copied() {
-  tr -d '\r' <"$root/$1/copycalcselect.bat" | awk '$1 == "copy" { n = split($2, p, "\\"); print p[n] }'
+  local line command argument
+  names=()
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    read -r command argument _ <<<"${line//$'\r'/}"
+    [[ "$command" != copy || -z "${argument##*\\}" ]] || names+=("${argument##*\\}")
+  done <"$root/$1/copycalcselect.bat"
 }
 
 # The example's files, and how many locations and months the monthly series hold.
@@ -123,10 +138,10 @@ for f in precmonthly.ser tempmonthly.ser risk.par yieldpercent.ser yield.ser dro
   answers/mensix-rostamir.txt answers/mensix-durmiken.txt answers/aridex.txt answers/agrolos.txt; do
   [[ -f "$example/$f" ]] || { printf 'demo: the example has no %s (%s)\n' "$f" "$example" >&2; exit 1; }
 done
-prec_locations="$(head -n 1 "$example/precmonthly.ser" | wc -w)"
-prec_months=$(($(lines_of "$example/precmonthly.ser") - 1))
-temp_locations="$(head -n 1 "$example/tempmonthly.ser" | wc -w)"
-temp_months=$(($(lines_of "$example/tempmonthly.ser") - 1))
+read_lines "$example/precmonthly.ser"
+prec_locations=$words prec_months=$((lines - 1))
+read_lines "$example/tempmonthly.ser"
+temp_locations=$words temp_months=$((lines - 1))
 answers="$example/answers"
 
 printf 'The whole drought analysis on %s\n\n' "$example"
@@ -146,23 +161,27 @@ begin "pluvix in rostan"
 run rostan "$answers/pluvix.txt" pluvix
 begin "batrun copycalcselect.bat in rostan"
 run rostan "" batrun copycalcselect.bat
-for f in $(copied rostan); do series rostamir "$f" "$prec_locations" "$prec_months"; done
+copied rostan
+for f in "${names[@]}"; do series rostamir "$f" "$prec_locations" "$prec_months"; done
 
 begin "calorix in durvan"
 run durvan "$answers/calorix.txt" calorix
 begin "batrun copycalcselect.bat in durvan"
 run durvan "" batrun copycalcselect.bat
-for f in $(copied durvan); do series durmiken "$f" "$temp_locations" "$temp_months"; done
+copied durvan
+for f in "${names[@]}"; do series durmiken "$f" "$temp_locations" "$temp_months"; done
 
 begin "vorseld in kobrast"
 run kobrast "$answers/vorseld.txt" vorseld
 filled kobrast/spi.par kobrast/spi1.par kobrast/spi2.par kobrast/cyclix.bat kobrast/copycalcselect.bat
 begin "batrun cyclix.bat in kobrast"
 run kobrast "" batrun cyclix.bat
-for f in $(copied kobrast); do series kobrast "$f" "$prec_locations" "$prec_months"; done
+copied kobrast
+for f in "${names[@]}"; do series kobrast "$f" "$prec_locations" "$prec_months"; done
 begin "batrun copycalcselect.bat in kobrast"
 run kobrast "" batrun copycalcselect.bat
-for f in $(copied kobrast); do series kobramund "$f" "$prec_locations" "$prec_months"; done
+copied kobrast
+for f in "${names[@]}"; do series kobramund "$f" "$prec_locations" "$prec_months"; done
 
 # Mensix takes the number of locations from "spi.par", which no batch file carries.
 begin "spi.par into the selection folders"
@@ -197,9 +216,12 @@ filled kobramund/orvanel.par
 
 printf '\nDone in %d s. The results, under %s:\n' "$((SECONDS - started))" "$root"
 show() { printf '  %-28s %s\n' "$1" "$2"; }
-for f in $(copied rostan); do show "rostamir/$f" "precipitation index series (Pluvix)"; done
-for f in $(copied durvan); do show "durmiken/$f" "temperature index series (Calorix)"; done
-for f in $(copied kobrast); do show "kobramund/$f" "SPI series (Quantor through cyclix.bat)"; done
+copied rostan
+for f in "${names[@]}"; do show "rostamir/$f" "precipitation index series (Pluvix)"; done
+copied durvan
+for f in "${names[@]}"; do show "durmiken/$f" "temperature index series (Calorix)"; done
+copied kobrast
+for f in "${names[@]}"; do show "kobramund/$f" "SPI series (Quantor through cyclix.bat)"; done
 show rostamir/spi.ser "one month of the precipitation index per year (Mensix)"
 show durmiken/spi.ser "one month of the temperature index per year (Mensix)"
 show kobramund/spi.ser "one month of the SPI per year (Mensix)"

@@ -4,26 +4,27 @@
 # its first line, and "regsample.ser" holds Iowa's yield departure and its June-August PI and TI as
 # Mensix picks them in rostamir and durmiken.
 #
-#   example_road_test.sh BIN_DIR
+#   example_road_test.sh BIN_DIR             runs the demo with the programs of BIN_DIR
+#   example_road_test.sh --road DEMO_OUT     checks the road of a demo already run into DEMO_OUT
 set -euo pipefail
 
-bin="$1"
-here="$(dirname -- "$(readlink -f -- "$0")")"
-source_tree="$(readlink -m -- "$here/../..")"
+. "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 example="$source_tree/install/example"
-work="$(mktemp -d)"
-trap 'rm -rf -- "$work"' EXIT
 
-if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
-  echo "the demo stopped:"
-  cat "$work/demo.out"
-  exit 1
+if [[ "${1:-}" == --road ]]; then
+  root="$(readlink -m -- "$2")/installation"
+  [[ -s "$root/kobramund/orvanel.par" ]] || { echo "no finished demo in $2"; exit 1; }
+else
+  if ! "$source_tree/install/demo.sh" --bin "$1" "$work/demo" >"$work/demo.out" 2>&1; then
+    echo "the demo stopped:"
+    cat "$work/demo.out"
+    exit 1
+  fi
+  root="$work/demo/installation"
 fi
-root="$work/demo/installation"
-failed=0
 
 tail -n +2 "$root/kobramund/aridex.ser" >"$work/drought.ser"
-cmp -s -- "$work/drought.ser" "$example/drought.ser" || { echo "drought.ser is not the road's aridex.ser"; failed=1; }
+cmp -s -- "$work/drought.ser" "$example/drought.ser" || fault "drought.ser is not the road's aridex.ser"
 
 paste -d'|' <(tail -n +3 "$root/kobramund/yieldpercent.ser" | tr -d '\r') \
   <(tail -n +3 "$root/rostamir/spi.ser" | tr -d '\r') \
@@ -31,12 +32,11 @@ paste -d'|' <(tail -n +3 "$root/kobramund/yieldpercent.ser" | tr -d '\r') \
   awk -F'|' '{ printf "%4s%10.4f%10.4f%10.4f\r\n", substr($1,1,4), substr($1,21,8) - 100, substr($2,19,7), substr($3,19,7) }' \
     >"$work/samples"
 tail -n +2 "$example/regsample.ser" >"$work/shipped"
-cmp -s -- "$work/samples" "$work/shipped" || { echo "regsample.ser differs from the road's samples"; diff "$work/shipped" "$work/samples" | head; failed=1; }
+cmp -s -- "$work/samples" "$work/shipped" || { fault "regsample.ser differs from the road's samples"; diff "$work/shipped" "$work/samples" | head; }
 
 # Real data leave no field too narrow and no invalid result in any file of the road.
 if grep -rl -E '\*|NaN|Inf' "$root" --exclude='*.exe' --exclude='*.bat' >"$work/odd"; then
-  echo "asterisks, NaN or Inf in:"
+  fault "asterisks, NaN or Inf in:"
   cat "$work/odd"
-  failed=1
 fi
 exit "$failed"

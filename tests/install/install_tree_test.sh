@@ -5,21 +5,11 @@
 # of sources) under PREFIX/share/doc/drought-toolkit. Every shared file is the source tree's, byte
 # for byte.
 #
-#   install_tree_test.sh PREFIX                   checks a prefix that `make install` filled
-#   install_tree_test.sh --install BUILD CMAKE    installs BUILD (stripped) into a new prefix first
+#   install_tree_test.sh PREFIX
 set -euo pipefail
 
 . "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
-
-if [[ "${1:-}" == "--install" ]]; then
-  prefix="$work/prefix"
-  if ! "$3" --install "$2" --prefix "$prefix" --strip >"$work/install.log" 2>&1; then
-    cat "$work/install.log"
-    exit 1
-  fi
-else
-  prefix="$(readlink -m -- "$1")"
-fi
+prefix="$(readlink -m -- "$1")"
 
 programs=(calorix pluvix vorseld feedix quantor partix mensix aridex tolvring perilos agrolos orvanel batrun)
 
@@ -37,28 +27,40 @@ if ! cmp -s "$work/wanted" "$work/installed"; then
   diff "$work/wanted" "$work/installed" | grep '^[<>]' | head -n 20
 fi
 
-# The shared files are the source tree's.
+# The shared files are the source tree's: one diff for each shared folder, as starting a process is
+# slow on some machines. A file missing on either side is the list's fault above.
 same() {  # same INSTALLED SOURCE
-  [[ ! -f "$prefix/$1" ]] || cmp -s -- "$prefix/$1" "$source_tree/$2" || fault "$1 is not $2"
+  local line
+  while IFS= read -r line; do
+    [[ "$line" == "Only in "* ]] || fault "$1 is not $2: $line"
+  done < <(diff -r -q -x .gitkeep -- "$prefix/$1" "$source_tree/$2" 2>&1)
 }
 same share/doc/drought-toolkit/README.md README.md
 same share/doc/drought-toolkit/example/README.md install/example/README.md
 same share/doc/drought-toolkit/example/SOURCES.md install/example/SOURCES.md
 same bin/make-installation install/make-installation
-while IFS= read -r f; do
-  case "$f" in
-    share/drought-toolkit/template/*) same "$f" "install/template/${f#share/drought-toolkit/template/}" ;;
-    share/drought-toolkit/example/*) same "$f" "install/example/${f#share/drought-toolkit/example/}" ;;
-  esac
-done <"$work/wanted"
+same share/drought-toolkit/template install/template
+same share/drought-toolkit/example install/example
 
 # The programs run by name and carry neither debug information nor a symbol table.
 for p in "${programs[@]}" make-installation; do
   [[ ! -f "$prefix/bin/$p" || -x "$prefix/bin/$p" ]] || fault "bin/$p is not executable"
 done
+installed=()
 for p in "${programs[@]}"; do
-  [[ -f "$prefix/bin/$p" ]] || continue
-  sections="$(readelf -S -W -- "$prefix/bin/$p")" || { fault "readelf cannot read bin/$p"; continue; }
-  if grep -q -E '\.debug_|\.symtab' <<<"$sections"; then fault "bin/$p is not stripped"; fi
+  [[ ! -f "$prefix/bin/$p" ]] || installed+=("$prefix/bin/$p")
+done
+# One readelf for all of them: "File: NAME" heads each program's sections.
+file="${installed[0]:-}"
+declare -A unstripped=()
+while IFS= read -r line; do
+  case "$line" in
+    "File: "*) file="${line#File: }" ;;
+    "readelf: "* | "readelf failed") fault "readelf cannot read the programs: $line" ;;
+    *.debug_* | *.symtab*) unstripped["$file"]=1 ;;
+  esac
+done < <(((${#installed[@]} == 0)) || readelf -S -W -- "${installed[@]}" 2>&1 || echo "readelf failed")
+for path in "${installed[@]}"; do
+  [[ -z "${unstripped["$path"]:-}" ]] || fault "bin/${path##*/} is not stripped"
 done
 exit "$failed"

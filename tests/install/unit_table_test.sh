@@ -11,23 +11,49 @@
 #   letters where its numbers belong, the second;
 # - "standard input" at its end stops the program on unit 5, "standard output" refused (a full
 #   device) on unit 6;
-# - and the other way round: without any other file of its folder, or with standard input at its
-#   end or standard output full where the table names no such row, the program still ends normally.
+# - and the other way round: without all the other files of its folder at once, or with standard
+#   input at its end or standard output full where the table names no such row, the program still
+#   ends normally.
 #
-#   unit_table_test.sh BIN_DIR
+#   unit_table_test.sh BIN_DIR [--road DEMO_OUT] [--part K/N]
+#
+# --road takes the road of a demo already run into DEMO_OUT (it is copied, never changed) instead of
+# running the demo; --part checks only the K-th of every N programs of the table, so that the parts
+# run side by side as tests of their own.
 set -euo pipefail
 
 bin="$(readlink -m -- "$1")"
+shift
+demo=""
+part=1
+parts=1
+while (($# > 0)); do
+  case "$1" in
+    --road) demo="$(readlink -m -- "$2")"; shift 2 ;;
+    --part)
+      [[ "$2" =~ ^([0-9]+)/([0-9]+)$ ]] || { echo "--part K/N, not $2"; exit 2; }
+      part="${BASH_REMATCH[1]}" parts="${BASH_REMATCH[2]}"
+      shift 2
+      ;;
+    *) echo "unknown argument $1"; exit 2 ;;
+  esac
+done
 . "$(dirname -- "$(readlink -f -- "$0")")/check_lib.sh"
 readme="$source_tree/README.md"
 answers="$source_tree/install/example/answers"
 
-if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
-  echo "the demo stopped:"
-  cat "$work/demo.out"
-  exit 1
+if [[ -n "$demo" ]]; then
+  [[ -s "$demo/installation/kobramund/orvanel.par" ]] || { echo "no finished demo in $demo"; exit 1; }
+  cp -a -- "$demo/installation" "$work/road"
+  road="$work/road"
+else
+  if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
+    echo "the demo stopped:"
+    cat "$work/demo.out"
+    exit 1
+  fi
+  road="$work/demo/installation"
 fi
-road="$work/demo/installation"
 
 # Where each program runs, and how: its folder, its standard input, and what the folder needs
 # beyond the road's end. Calorix and Pluvix take their settings from "spi.par" (answer "y"), so that
@@ -37,89 +63,88 @@ cp -- "$road/kobrast/spi.par" "$road/durvan/spi.par"
 cp -- "$road/kobrast/work/work.ser" "$road/kobrast/work.ser"
 rm -rf -- "$road/kobrast/sub" "$road/kobrast/work"  # the programs under test are those of BIN_DIR
 printf 'y\n' >"$work/yes.txt"
-folder_of() {
-  case "$1" in
-    pluvix) echo rostan ;;
-    calorix) echo durvan ;;
-    vorseld | feedix | partix) echo kobrast ;;
-    *) echo kobramund ;;
-  esac
-}
-input_of() {
-  case "$1" in
-    pluvix | calorix) echo "$work/yes.txt" ;;
-    vorseld | aridex | agrolos) echo "$answers/$1.txt" ;;
-    mensix) echo "$answers/mensix-kobramund.txt" ;;
-    *) echo /dev/null ;;
-  esac
-}
-prepare() {  # prepare PROGRAM FOLDER: the state the program runs in
-  case "$1" in
-    feedix) printf ' 11\r\n' >"$2/spi2.par" ;;
-  esac
-}
+# A run starts a process or two, and starting one is slow on some machines: what the script itself
+# works out is done by the shell, without command substitutions.
+declare -A folder_of=([pluvix]=rostan [calorix]=durvan [vorseld]=kobrast [feedix]=kobrast [partix]=kobrast)
+declare -A input_of=([pluvix]="$work/yes.txt" [calorix]="$work/yes.txt" [vorseld]="$answers/vorseld.txt"
+  [aridex]="$answers/aridex.txt" [agrolos]="$answers/agrolos.txt" [mensix]="$answers/mensix-kobramund.txt")
 
-missing_message() {
-  printf 'The value of the STATUS specifier in an OPEN statement does not match the file status (unit=%2d).' "$1"
-}
-
-# run PROGRAM STDIN STDOUT [remove FILE | letters FILE]: the program in a fresh copy of its folder
-# (in $scratch), optionally without FILE or with letters in place of the digits of FILE; sets rc and
-# first (the first line of standard error).
+# run PROGRAM STDIN STDOUT [remove FILE... | letters FILE]: the program in a fresh copy of its
+# folder (under $scratch, kept until the end), optionally without the FILEs or with letters in place
+# of the digits of FILE; sets rc and first (the first line of standard error).
 run() {
-  local program="$1" input="$2" output="$3" change="${4:-}" file="${5:-}" folder
-  folder="$(folder_of "$program")"
-  rm -rf -- "$scratch/run"
-  cp -a -- "$road/$folder" "$scratch/run"
-  prepare "$program" "$scratch/run"
+  local program="$1" input="$2" output="$3" change="${4:-}"
+  local folder="${folder_of[$program]:-kobramund}"
+  shift $(($# < 4 ? $# : 4))
+  runs=$((runs + 1))
+  local dir="$scratch/$runs"
+  cp -a -- "$road/$folder" "$dir"
+  # Feedix feeds the last location again.
+  [[ "$program" != feedix ]] || printf ' 11\r\n' >"$dir/spi2.par"
   case "$change" in
-    remove) rm -f -- "$scratch/run/$file" ;;
-    letters) awk '{ gsub(/[0-9]/, "x"); printf "%s\r\n", $0 }' "$road/$folder/$file" >"$scratch/run/$file" ;;
+    remove) rm -f -- "${@/#/$dir/}" ;;
+    letters) awk '{ gsub(/[0-9]/, "x"); printf "%s\r\n", $0 }' "$road/$folder/$1" >"$dir/$1" ;;
   esac
   rc=0
-  (cd "$scratch/run" && "$bin/$program" <"$input" >"$output" 2>"$scratch/err") || rc=$?
-  first="$(head -n 1 "$scratch/err" | tr -d '\r')"
+  (cd "$dir" && exec "$bin/$program" <"$input" >"$output" 2>"$scratch/err") || rc=$?
+  first=""
+  IFS= read -r first <"$scratch/err" || true
+  first="${first%$'\r'}"
 }
 
 # The table: the lines after its head row, up to the first line that is not a row.
-awk '/^\| program \| unit \| file \|$/ { on = 1; getline; next }
-     on && !/^\|/ { exit }
-     on { print }' "$readme" >"$work/rows"
-[[ -s "$work/rows" ]] || { echo "README.md has no table headed | program | unit | file |"; exit 1; }
+rows=()
+on=0
+while IFS= read -r line; do
+  if ((on == 0)); then
+    [[ "$line" != "| program | unit | file |" ]] || on=1
+  elif ((on == 1)); then
+    on=2  # the row under the head
+  elif [[ "$line" == "|"* ]]; then
+    rows+=("$line")
+  else
+    break
+  fi
+done <"$readme"
+((${#rows[@]} > 0)) || { echo "README.md has no table headed | program | unit | file |"; exit 1; }
 
 declare -A units_of       # "program file" -> the units it is named on, in table order
 declare -A optional       # "program file" -> 1 for a file of a range
 declare -A has_row        # "program 5", "program 6", "program file" -> 1
 programs=()
-while IFS='|' read -r _ program unit files _; do
-  program="$(tr -d ' `' <<<"$program")"
-  unit="$(tr -d ' ' <<<"$unit")"
+name='`([A-Za-z0-9_.]+\.[A-Za-z]+)`'
+for row in "${rows[@]}"; do
+  IFS='|' read -r _ program unit files _ <<<"$row"
+  program="${program//[ \`]/}"
+  unit="${unit// /}"
   [[ -n "$program" && "$unit" =~ ^[0-9]+$ ]] || { fault "not a row of the table: |$program|$unit|$files|"; continue; }
   [[ " ${programs[*]} " == *" $program "* ]] || programs+=("$program")
   [[ -x "$bin/$program" ]] || { fault "no program $program"; continue; }
   if [[ "$files" == *"standard input"* ]]; then has_row["$program 5"]=1; fi
   if [[ "$files" == *"standard output"* ]]; then has_row["$program 6"]=1; fi
   # Names in backticks; "`a1.ser` ... `a24.ser`" stands for the whole range.
-  names="$(grep -o -E '`[A-Za-z0-9_.]+\.[A-Za-z]+`( \.\.\. `[A-Za-z0-9_.]+\.[A-Za-z]+`)?' <<<"$files" | tr -d '`' || true)"
-  while IFS= read -r entry; do
-    [[ -n "$entry" ]] || continue
-    if [[ "$entry" =~ ^([a-z_]+)([0-9]+)(\.[a-z]+)\ \.\.\.\ ([a-z_]+)([0-9]+)(\.[a-z]+)$ ]]; then
-      for ((k = BASH_REMATCH[2]; k <= BASH_REMATCH[5]; k++)); do
-        name="${BASH_REMATCH[1]}$k${BASH_REMATCH[3]}"
-        units_of["$program $name"]+="$unit "
-        optional["$program $name"]=1
+  rest="$files"
+  while [[ "$rest" =~ $name(\ \.\.\.\ $name)?(.*)$ ]]; do
+    first_name="${BASH_REMATCH[1]}" last_name="${BASH_REMATCH[3]}" rest="${BASH_REMATCH[4]}"
+    if [[ -n "$last_name" && "$first_name" =~ ^([a-z_]+)([0-9]+)(\.[a-z]+)$ ]]; then
+      stem="${BASH_REMATCH[1]}" from="${BASH_REMATCH[2]}" suffix="${BASH_REMATCH[3]}"
+      [[ "$last_name" =~ ^([a-z_]+)([0-9]+)(\.[a-z]+)$ ]] || { fault "not a range: $first_name ... $last_name"; continue; }
+      for ((k = from; k <= BASH_REMATCH[2]; k++)); do
+        units_of["$program $stem$k$suffix"]+="$unit "
+        optional["$program $stem$k$suffix"]=1
       done
     else
-      units_of["$program $entry"]+="$unit "
+      units_of["$program $first_name"]+="$unit "
+      [[ -z "$last_name" ]] || units_of["$program $last_name"]+="$unit "
     fi
-  done <<<"$names"
-done <"$work/rows"
+  done
+done
 
 # check PROGRAM: every row of the program, and every file of its folder that no row names.
 check() {
-  local program="$1" input key file path units
-  input="$(input_of "$program")"
+  local program="$1" input="${input_of[$1]:-/dev/null}" folder="${folder_of[$1]:-kobramund}" key file path units want
   scratch="$work/$program"
+  runs=0
   mkdir -p -- "$scratch"
   # Standard input and standard output.
   run "$program" /dev/null /dev/null
@@ -143,21 +168,23 @@ check() {
     [[ "$key" == "$program "* ]] || continue
     file="${key#"$program "}"
     read -r -a units <<<"${units_of[$key]}"
-    [[ -e "$road/$(folder_of "$program")/$file" ]] || { fault "$program: no $file in its folder"; continue; }
+    [[ -e "$road/$folder/$file" ]] || { fault "$program: no $file in its folder"; continue; }
     run "$program" "$input" /dev/null remove "$file"
     if [[ $rc -eq 0 && -n "${optional[$key]:-}" ]]; then
       continue
     fi
     [[ -z "${optional[$key]:-}" ]] || range_needed["${file//[0-9]/}"]=1
-    if [[ $rc -ne 8 || "$first" != "$(missing_message "${units[0]}")" ]]; then
+    printf -v want 'The value of the STATUS specifier in an OPEN statement does not match the file status (unit=%2d).' \
+      "${units[0]}"
+    if [[ $rc -ne 8 || "$first" != "$want" ]]; then
       fault "$program without $file: exit $rc, '$first', not the missing file on unit ${units[0]}"
       continue
     fi
     if ((${#units[@]} > 1)); then
       # Opened again on the second unit: letters where the numbers stand are met there.
       run "$program" "$input" /dev/null letters "$file"
-      [[ "$first" == *"(unit=$(printf '%2d' "${units[1]}"))." ]] ||
-        fault "$program with letters in $file: exit $rc, '$first', not a failure on unit ${units[1]}"
+      printf -v want '(unit=%2d).' "${units[1]}"
+      [[ "$first" == *"$want" ]] || fault "$program with letters in $file: exit $rc, '$first', not a failure on unit ${units[1]}"
     fi
   done
   for key in "${!optional[@]}"; do
@@ -168,23 +195,34 @@ check() {
   done
   unset range_needed
 
-  # Every other file of the folder is one the program does without.
-  for path in "$road/$(folder_of "$program")"/*; do
+  # Every other file of the folder is one the program does without: all of them removed at once,
+  # the run ends normally. Otherwise one at a time, to name those it needs.
+  local others=()
+  for path in "$road/$folder"/*; do
     [[ -f "$path" ]] || continue
     file="${path##*/}"
-    [[ -z "${units_of["$program $file"]:-}" ]] || continue
+    [[ -n "${units_of["$program $file"]:-}" ]] || others+=("$file")
+  done
+  ((${#others[@]} > 0)) || return 0
+  run "$program" "$input" /dev/null remove "${others[@]}"
+  ((rc != 0)) || return 0
+  for file in "${others[@]}"; do
     run "$program" "$input" /dev/null remove "$file"
     [[ $rc -eq 0 ]] || fault "$program needs $file (exit $rc, '$first'), but the table does not name it"
   done
 }
 
-# The programs are checked side by side, four at a time; each writes its faults to a file.
-for program in "${programs[@]}"; do
+# This part's programs are checked side by side, four at a time; each writes its faults to a file.
+mine=()
+for i in "${!programs[@]}"; do
+  if ((i % parts == part - 1)); then mine+=("${programs[$i]}"); fi
+done
+for program in "${mine[@]}"; do
   while (($(jobs -r -p | wc -l) >= 4)); do wait -n || true; done
   check "$program" >"$work/$program.faults" 2>&1 &
 done
 wait
-for program in "${programs[@]}"; do
+for program in "${mine[@]}"; do
   if [[ -s "$work/$program.faults" ]]; then
     cat -- "$work/$program.faults"
     failed=1

@@ -114,8 +114,10 @@ Files snapshot(const fs::path& dir) {
   _exit(127);
 }
 
+// The timeout guards against a hang only, and kills the program that hangs: it lies far above what
+// a run takes on a machine whose cores are all busy.
 Outcome run(const std::string& program, const Folder& folder, const std::string& input, const Start& start = {},
-            const std::vector<std::string>& args = {}, int timeout_seconds = 20) {
+            const std::vector<std::string>& args = {}, int timeout_seconds = 120) {
   Outcome o;
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dtk-hostile-XXXXXX";
@@ -380,21 +382,34 @@ TEST(HostileStart, FifoOrFolderAsInput) {
   }
 }
 
-TEST(HostileStart, InputWithoutLineEnd) {
-  // The zero device never ends a line: the line layer stops at its cap (256 MiB) with the limit
-  // failure naming the unit, before anything is written, instead of growing until memory runs out.
+// The zero device never ends a line: the line layer stops at its cap (256 MiB) with the limit
+// failure naming the unit, before anything is written, instead of growing until memory runs out.
+// The programs read through the one line layer, whose own tests hold it at a lowered cap; two of
+// them show the real cap, each reading 256 MiB, as tests of their own that run side by side.
+void expect_line_cap(const std::string& program) {
   for (const Fixture& f : fixtures()) {
+    if (f.program != program) continue;
     SCOPED_TRACE(std::string(f.program) + ", " + f.first_input);
     Folder folder(f.files);
     folder.files.erase(f.first_input);
     folder.links[f.first_input] = "/dev/zero";
-    const Outcome o = run(f.program, folder, f.answers);
+    // 256 MiB into a growing buffer take seconds, and up to 90 s with three busy processes a core;
+    // the guard stays below the test's own timeout.
+    const Outcome o = run(f.program, folder, f.answers, {}, {}, 450);
     EXPECT_EQ(o.exit_code, 16);
     EXPECT_TRUE(same_bytes(o.err, message("Line of unit " + std::to_string(f.first_unit) +
                                           " exceeds the capacity of 268435456 characters.")));
     expect_same_files(o.after, o.before);
+    return;
   }
+  ADD_FAILURE() << "no fixture for " << program;
 }
+
+// A program with a console, whose first input is on unit 1.
+TEST(HostileStart, InputWithoutLineEndOnUnit1) { expect_line_cap("calorix"); }
+
+// A program without a console, whose first input is on unit 10.
+TEST(HostileStart, InputWithoutLineEndOnUnit10) { expect_line_cap("feedix"); }
 
 TEST(HostileStart, FileRefusedForWritingOrReading) {
   // The open for reading and writing is refused, and the unit falls back to reading only (or
