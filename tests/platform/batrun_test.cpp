@@ -390,7 +390,7 @@ TEST(Batrun, NoWritingIntoWhatIsNoRegularFile) {
       .file("sub/pipe", "a regular file in sub")
       .executable("mkfifo.exe", kMakeFifo)
       .executable("prog.exe", kProbe);
-  RunResult r = c.run(30);
+  RunResult r = c.run();
   EXPECT_EQ(r.exit_code, 0);
   const std::string refused = "batrun: only a regular file or a new one can be written: ";
   EXPECT_TRUE(same_bytes(r.err, refused + "pipe\n" + refused + "PIPE\n" + refused + "pipe\n" + refused + "pipe\n" +
@@ -545,7 +545,7 @@ TEST(Batrun, NestingEndsAtEightLevels) {
   c.args({"loop.bat"})
       .file("loop.bat", crlf({"batrun loop.bat"}))
       .executable("batrun", dtk::testing::program_path("batrun"));
-  RunResult r = c.run(60);
+  RunResult r = c.run();
   EXPECT_EQ(r.exit_code, 0);
   std::string out;
   for (int i = 0; i < 8; ++i) out += echo("case", "batrun loop.bat");
