@@ -255,7 +255,8 @@ template <class Machine, bool kKeep>
     if (available < kReach) {
       // The end of the line ends a value as a blank does.
       std::memset(padded, ' ', sizeof padded);
-      std::memcpy(padded, bytes, available < sizeof padded ? available : sizeof padded);
+      // An empty line may come as a view without data: nothing to copy, and no pointer to copy from.
+      if (available != 0) std::memcpy(padded, bytes, available < sizeof padded ? available : sizeof padded);
       bytes = padded;
     }
     const ByteClasses c = Machine::classify(bytes);

@@ -654,6 +654,18 @@ TEST_P(PlainRun, BlockEdges) {
   }
 }
 
+// A library caller's empty line may be a view without data: nothing passed, and nothing read from it.
+TEST_P(PlainRun, EmptyViewWithoutData) {
+  const std::string_view empty;
+  float table[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+  std::size_t p = 0;
+  EXPECT_EQ(pass(empty, p, 10), 0);
+  EXPECT_EQ(p, 0u);
+  EXPECT_EQ(detail::read_plain_run_by(GetParam(), empty, p, reinterpret_cast<char*>(table), sizeof(float), 10), 0);
+  EXPECT_EQ(p, 0u);
+  EXPECT_EQ(table[0], -7.0f);
+}
+
 TEST_P(PlainRun, AsTheWalkOnRandomLines) {
   std::mt19937_64 rng(20261215);
   const std::string others[] = {",", "1,5", "/", "3*", "2*1.5", "*", "'5'", "\"5\"", "abc", "1e5", "1E-3", "1.5+2",
