@@ -712,18 +712,10 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
 }
 
 std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
-  switch (info.param) {
-    case detail::VectorWay::portable: return "Portable";
-    case detail::VectorWay::vector16: return "Vector16";
-    case detail::VectorWay::vector32: return "Vector32";
-  }
-  return "Unknown";
+  return detail::vector_way_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
-                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
-                                           detail::VectorWay::vector32),
-                         way_name);
+INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun, ::testing::ValuesIn(detail::kVectorWays), way_name);
 
 // ---- F7.2 rows ------------------------------------------------------------------------------------
 
@@ -818,10 +810,7 @@ TEST_P(F72Reading, MixedRowsAsFieldByField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, F72Reading,
-                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
-                                           detail::VectorWay::vector32),
-                         way_name);
+INSTANTIATE_TEST_SUITE_P(Ways, F72Reading, ::testing::ValuesIn(detail::kVectorWays), way_name);
 
 }  // namespace
 }  // namespace dtk
