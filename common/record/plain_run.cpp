@@ -247,8 +247,7 @@ template <class Machine, bool kKeep>
     if (available < kReach) {
       // The end of the line ends a value as a blank does.
       std::memset(padded, ' ', sizeof padded);
-      // An empty line may come as a view without data: nothing to copy, and no pointer to copy from.
-      if (available != 0) std::memcpy(padded, bytes, available < sizeof padded ? available : sizeof padded);
+      std::memcpy(padded, bytes, available < sizeof padded ? available : sizeof padded);
       bytes = padded;
     }
     const ByteClasses c = Machine::classify(bytes);
@@ -411,8 +410,11 @@ __attribute__((target("avx2,popcnt,bmi,bmi2"))) std::int64_t read_run_vector32(s
 }
 #endif
 
-// The run the given way, which the machine has.
+// The run the given way, which the machine has. An empty line passes nothing: it may come as a view
+// without data, and the run copies a line's last bytes into a padded block. Checked here, before
+// the run, rather than at that copy: a test inside the block loop costs the loop some speed.
 std::int64_t pass_run_on(detail::VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit) {
+  if (line.empty()) return 0;
   switch (way) {
 #ifdef DTK_VECTOR_WAYS
     case detail::VectorWay::vector16: return pass_run_vector16(line, p, limit);
@@ -425,6 +427,7 @@ std::int64_t pass_run_on(detail::VectorWay way, std::string_view line, std::size
 std::int64_t read_run_on(detail::VectorWay way, std::string_view line, std::size_t& p, char* out,
                          std::ptrdiff_t stride, std::int64_t limit) {
   if constexpr (std::endian::native != std::endian::little) return 0;
+  if (line.empty()) return 0;
   switch (way) {
 #ifdef DTK_VECTOR_WAYS
     case detail::VectorWay::vector16: return read_run_vector16(line, p, out, stride, limit);
