@@ -12,9 +12,6 @@
 #include "number_edit.h"
 
 int main() {
-  using dtk::detail::VectorWay;
-  const VectorWay ways[] = {VectorWay::portable, VectorWay::vector16, VectorWay::vector32};
-  const char* const names[] = {"portable", "vector16", "vector32"};
   constexpr std::size_t kRun = 4096;
   std::vector<float> run(kRun);
   std::string wide, row, want;
@@ -31,15 +28,15 @@ int main() {
       dtk::put_real(wide, v, 8, 2);
       want += !std::isfinite(v) ? wide.substr(0, 7) : wide[0] == ' ' ? wide.substr(1) : "*******";
     }
-    for (int w = 0; w < 3; ++w) {
-      if (!dtk::detail::edit_f72_way_available(ways[w])) continue;
+    for (const dtk::detail::VectorWay way : dtk::detail::kVectorWays) {
+      if (!dtk::detail::edit_f72_way_available(way)) continue;
       row.clear();
-      dtk::detail::put_reals_by(ways[w], row, reinterpret_cast<const char*>(run.data()), sizeof(float), kRun, 7, 2);
+      dtk::detail::put_reals_by(way, row, reinterpret_cast<const char*>(run.data()), sizeof(float), kRun, 7, 2);
       if (row == want) continue;
       for (std::size_t k = 0; k < kRun; ++k) {
         if (row.compare(7 * k, 7, want, 7 * k, 7) != 0 && failures++ < 20) {
-          std::printf("%s: %a gives \"%s\" instead of \"%s\"\n", names[w], static_cast<double>(run[k]),
-                      row.substr(7 * k, 7).c_str(), want.substr(7 * k, 7).c_str());
+          std::printf("%s: %a gives \"%s\" instead of \"%s\"\n", dtk::detail::vector_way_name(way),
+                      static_cast<double>(run[k]), row.substr(7 * k, 7).c_str(), want.substr(7 * k, 7).c_str());
         }
       }
     }

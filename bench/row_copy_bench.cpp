@@ -1,8 +1,8 @@
 // The two pieces under the series files' rewrites, at a run's capacity:
 //
 //   CopyCanonicalReals/...  a row of 9,900 F7.2 fields (values -3.50 to 3.50) checked and copied as
-//                           the first pass of a merge does it: with the widest vectors the processor
-//                           has, with SSE2, and one field at a time
+//                           the first pass of a merge does it: the way the programs take (widest),
+//                           and each way by its name (portable, vector16, vector32; vector_way.h)
 //   CopyRest                the way back of the merge at location 9,901: a scratch file of 9,900
 //                           columns and 2,000 months (about 139 MB) copied onto the index series file
 //
@@ -41,19 +41,36 @@ std::string row_of_fields(std::uint32_t seed) {
   return row;
 }
 
-template <std::size_t (*Copy)(const char*, char*, std::size_t)>
-void BM_CopyCanonicalReals(benchmark::State& state) {
+template <class Copy>
+void copy_row(benchmark::State& state, Copy copy) {
   const std::string row = row_of_fields(1);
   std::string out(row.size(), ' ');
   for (auto _ : state) {
-    if (Copy(row.data(), out.data(), kFields) != kFields) state.SkipWithError("a field was not taken");
+    if (copy(row.data(), out.data(), kFields) != kFields) state.SkipWithError("a field was not taken");
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * row.size()));
 }
-BENCHMARK_TEMPLATE(BM_CopyCanonicalReals, dtk::copy_canonical_reals)->Name("CopyCanonicalReals/widest");
-BENCHMARK_TEMPLATE(BM_CopyCanonicalReals, dtk::detail::copy_canonical_reals_sse2)->Name("CopyCanonicalReals/sse2");
-BENCHMARK_TEMPLATE(BM_CopyCanonicalReals, dtk::detail::copy_canonical_reals_singly)->Name("CopyCanonicalReals/singly");
+
+void BM_CopyCanonicalReals(benchmark::State& state) { copy_row(state, dtk::copy_canonical_reals); }
+BENCHMARK(BM_CopyCanonicalReals)->Name("CopyCanonicalReals/widest");
+
+void BM_CopyCanonicalRealsBy(benchmark::State& state, dtk::detail::VectorWay way) {
+  if (!dtk::detail::canonical_reals_way_available(way)) {
+    state.SkipWithError("not on this machine");
+    return;
+  }
+  copy_row(state, [way](const char* from, char* to, std::size_t n) {
+    return dtk::detail::copy_canonical_reals_by(way, from, to, n);
+  });
+}
+const bool kByWay = [] {
+  for (const dtk::detail::VectorWay way : dtk::detail::kVectorWays) {
+    benchmark::RegisterBenchmark((std::string("CopyCanonicalReals/") + dtk::detail::vector_way_name(way)).c_str(),
+                                 BM_CopyCanonicalRealsBy, way);
+  }
+  return true;
+}();
 
 void write_file(const fs::path& p, const std::string& text) {
   std::FILE* f = std::fopen(p.c_str(), "wb");

@@ -5,24 +5,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "number_edit.h"
-#include "vector_way.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define DTK_CANONICAL_GROUPS 1
-#if defined(__GNUC__)
+#ifdef DTK_VECTOR_WAYS
 #include <immintrin.h>
-#define DTK_CANONICAL_AVX2 1
-#endif
 #endif
 
 namespace dtk {
 
-namespace detail {
+namespace {
 
-std::size_t copy_canonical_reals_singly(const char* from, char* to, std::size_t n) {
+using detail::VectorWay;
+
+// The portable way: canonical_real field by field.
+std::size_t copy_singly(const char* from, char* to, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k, from += kCanonicalWidth, to += kCanonicalWidth) {
     if (!canonical_real(from, static_cast<int>(kCanonicalWidth), 2)) return k;
     std::memcpy(to, from, kCanonicalWidth);
@@ -30,11 +28,7 @@ std::size_t copy_canonical_reals_singly(const char* from, char* to, std::size_t 
   return n;
 }
 
-}  // namespace detail
-
-#ifdef DTK_CANONICAL_GROUPS
-
-namespace {
+#ifdef DTK_VECTOR_WAYS
 
 // Eight fields are 56 bytes: one bit per byte in a 64-bit mask, byte j of the group in bit j.
 constexpr std::size_t kGroup = 8;
@@ -110,8 +104,6 @@ struct ByteClasses {
   return canonical_group(c);
 }
 
-#ifdef DTK_CANONICAL_AVX2
-
 // A group by AVX2, where the processor has it: the 56 bytes and the eight after them in two loads.
 #define DTK_BYTES_OF(lo, hi)                                                     \
   (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lo))) | \
@@ -140,10 +132,6 @@ struct ByteClasses {
 
 #undef DTK_BYTES_OF
 
-bool have_avx2() { return detail::processor_has_avx2(); }
-
-#endif
-
 // The n fields from field `done` on, the fields before it taken: whole groups of eight by SSE2 while
 // they pass, then, when all do and fewer than eight fields are left, the last eight fields of the
 // run as one group. Field by field through a group that does not pass (the masks may be stricter
@@ -156,14 +144,12 @@ std::size_t copy_rest_of_run(const char* from, char* to, std::size_t n, std::siz
     while (n - done >= kGroup && group(done)) done += kGroup;
     if (done == n || (n - done < kGroup && n >= kGroup && group(n - kGroup))) return n;
     const std::size_t rest = std::min(n - done, kGroup);
-    const std::size_t k =
-        detail::copy_canonical_reals_singly(from + done * kCanonicalWidth, to + done * kCanonicalWidth, rest);
+    const std::size_t k = copy_singly(from + done * kCanonicalWidth, to + done * kCanonicalWidth, rest);
     done += k;
     if (k < rest || done == n) return done;
   }
 }
 
-#ifdef DTK_CANONICAL_AVX2
 // The groups with 64 bytes of the run from their start by AVX2, then the rest.
 [[gnu::target("avx2")]] std::size_t copy_run_avx2(const char* from, char* to, std::size_t n) {
   constexpr std::size_t kLoaded = 64;
@@ -174,35 +160,47 @@ std::size_t copy_rest_of_run(const char* from, char* to, std::size_t n, std::siz
   }
   return copy_rest_of_run(from, to, n, done);
 }
+
 #endif
+
+// The run the given way, which the machine has.
+std::size_t copy_on(VectorWay way, const char* from, char* to, std::size_t n) {
+  switch (way) {
+#ifdef DTK_VECTOR_WAYS
+    case VectorWay::vector16: return copy_rest_of_run(from, to, n, 0);
+    case VectorWay::vector32: return copy_run_avx2(from, to, n);
+#endif
+    default: return copy_singly(from, to, n);
+  }
+}
 
 }  // namespace
 
 std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
-#ifdef DTK_CANONICAL_AVX2
-  if (have_avx2()) return copy_run_avx2(from, to, n);
-#endif
-  return copy_rest_of_run(from, to, n, 0);
+  static const VectorWay way = detail::canonical_reals_best_way();
+  return copy_on(way, from, to, n);
 }
 
 namespace detail {
-std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n) {
-  return copy_rest_of_run(from, to, n, 0);
-}
-}  // namespace detail
 
-#else
-
-std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
-  return detail::copy_canonical_reals_singly(from, to, n);
-}
-
-namespace detail {
-std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n) {
-  return copy_canonical_reals_singly(from, to, n);
-}
-}  // namespace detail
-
+bool canonical_reals_way_available(VectorWay way) {
+  switch (way) {
+    case VectorWay::portable: return true;
+#ifdef DTK_VECTOR_WAYS
+    case VectorWay::vector16: return true;
+    case VectorWay::vector32: return processor_has_avx2();
 #endif
+    default: return false;
+  }
+}
+
+VectorWay canonical_reals_best_way() { return widest_way(canonical_reals_way_available); }
+
+std::size_t copy_canonical_reals_by(VectorWay way, const char* from, char* to, std::size_t n) {
+  if (!canonical_reals_way_available(way)) throw std::logic_error("canonical F7.2 way not on this machine");
+  return copy_on(way, from, to, n);
+}
+
+}  // namespace detail
 
 }  // namespace dtk

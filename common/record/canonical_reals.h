@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "vector_way.h"
+
 namespace dtk {
 
 // The width of the fields of a run.
@@ -16,10 +18,11 @@ inline constexpr std::size_t kCanonicalWidth = 7;
 std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n);
 
 namespace detail {
-// The same, one field at a time, and with the vectors every processor of the platform has (where
-// the processor has wider ones, copy_canonical_reals takes them).
-std::size_t copy_canonical_reals_singly(const char* from, char* to, std::size_t n);
-std::size_t copy_canonical_reals_sse2(const char* from, char* to, std::size_t n);
+// The same check field by field (portable), eight fields by SSE2, which every x86-64 processor has
+// (vector16), or by AVX2 (vector32), where the machine has that way (vector_way.h).
+bool canonical_reals_way_available(VectorWay way);
+VectorWay canonical_reals_best_way();
+std::size_t copy_canonical_reals_by(VectorWay way, const char* from, char* to, std::size_t n);
 }  // namespace detail
 
 }  // namespace dtk

@@ -9,20 +9,17 @@
 
 #include "number_edit.h"
 #include "number_scan.h"
+#include "vector_way.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef DTK_VECTOR_WAYS
 #include <immintrin.h>
-#define DTK_EDITED_F72_VECTORS 1
 #endif
 
 namespace dtk::detail {
 
-#if DTK_EDITED_F72_VECTORS
+#ifdef DTK_VECTOR_WAYS
 
 namespace {
-
-bool have_sse41() { return processor_has_sse41(); }
-bool have_avx2() { return processor_has_avx2(); }
 
 float load_real(const char* at) {
   float v;
@@ -240,14 +237,10 @@ __attribute__((target("avx2"))) std::int64_t read_f72_vector32(const char* p, co
 bool read_f72_way_available(VectorWay way) {
   switch (way) {
     case VectorWay::portable: return true;
-    case VectorWay::vector16: return have_sse41();
-    case VectorWay::vector32: return have_avx2();
+    case VectorWay::vector16: return processor_has_sse41();
+    case VectorWay::vector32: return processor_has_avx2();
   }
   return false;
-}
-
-VectorWay read_f72_best_way() {
-  return have_avx2() ? VectorWay::vector32 : have_sse41() ? VectorWay::vector16 : VectorWay::portable;
 }
 
 std::int64_t read_f72_edited(VectorWay way, std::string_view line, std::size_t start, char* first,
@@ -264,12 +257,10 @@ std::int64_t read_f72_edited(VectorWay way, std::string_view line, std::size_t s
 bool edit_f72_way_available(VectorWay way) {
   switch (way) {
     case VectorWay::portable: return true;
-    case VectorWay::vector32: return have_avx2();
+    case VectorWay::vector32: return processor_has_avx2();
     default: return false;
   }
 }
-
-VectorWay edit_f72_best_way() { return have_avx2() ? VectorWay::vector32 : VectorWay::portable; }
 
 std::int64_t edit_f72_common(VectorWay way, char* field, const char* first, std::ptrdiff_t stride, std::int64_t n) {
   if (way == VectorWay::vector32) return edit_f72_vector32(field, first, stride, n);
@@ -279,14 +270,15 @@ std::int64_t edit_f72_common(VectorWay way, char* field, const char* first, std:
 #else
 
 bool read_f72_way_available(VectorWay way) { return way == VectorWay::portable; }
-VectorWay read_f72_best_way() { return VectorWay::portable; }
 std::int64_t read_f72_edited(VectorWay, std::string_view, std::size_t, char*, std::ptrdiff_t, std::int64_t) {
   return 0;
 }
 bool edit_f72_way_available(VectorWay way) { return way == VectorWay::portable; }
-VectorWay edit_f72_best_way() { return VectorWay::portable; }
 std::int64_t edit_f72_common(VectorWay, char*, const char*, std::ptrdiff_t, std::int64_t) { return 0; }
 
 #endif
+
+VectorWay read_f72_best_way() { return widest_way(read_f72_way_available); }
+VectorWay edit_f72_best_way() { return widest_way(edit_f72_way_available); }
 
 }  // namespace dtk::detail

@@ -288,8 +288,9 @@ std::int64_t read_plain_run(std::string_view line, std::size_t& p, char* out, st
                             std::int64_t limit);
 namespace detail {
 // The same runs, their bytes classified one at a time (portable), 16 at a time (SSE2, every x86-64
-// processor) or 32 at a time (AVX2), where the machine has that way.
+// processor) or 32 at a time (AVX2), where the machine has that way (vector_way.h).
 bool plain_run_way_available(VectorWay way);
+VectorWay plain_run_best_way();
 std::int64_t pass_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit);
 std::int64_t read_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
                                std::int64_t limit);

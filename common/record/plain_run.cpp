@@ -12,18 +12,13 @@
 // longer value is read by the one-value scanner.
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 #include "number_scan.h"
+#include "vector_way.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define DTK_PLAIN_RUN_SSE2 1
-#endif
-// Where the compiler builds functions for a processor feature of their own, a run is passed with
-// AVX2 on the processors that have it (32 bytes to a register, and a bit count in one instruction).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef DTK_VECTOR_WAYS
 #include <immintrin.h>
-#define DTK_PLAIN_RUN_AVX2 1
 #endif
 
 namespace dtk {
@@ -80,7 +75,7 @@ struct Portable {
   }
 };
 
-#if DTK_PLAIN_RUN_SSE2
+#ifdef DTK_VECTOR_WAYS
 
 // Sixteen bytes at a time; SSE2 is part of every x86-64 processor.
 struct Vector16 {
@@ -112,11 +107,8 @@ struct Vector16 {
   }
 };
 
-#endif
-
-#if DTK_PLAIN_RUN_AVX2
-
-// Thirty-two bytes at a time. Not inlined where it is written: only into the pass built for AVX2.
+// Thirty-two bytes at a time, and a bit count in one instruction, on the processors that have AVX2.
+// Not inlined where it is written: only into the pass built for AVX2.
 struct Vector32 {
   __attribute__((target("avx2"))) static ByteClasses classify(const char* p) {
     const __m256i blank = _mm256_set1_epi8(' ');
@@ -396,7 +388,7 @@ std::int64_t read_run_portable(std::string_view line, std::size_t& p, char* out,
   return pass_run<Portable, true>(line, p, limit, out, stride);
 }
 
-#if DTK_PLAIN_RUN_SSE2
+#ifdef DTK_VECTOR_WAYS
 std::int64_t pass_run_vector16(std::string_view line, std::size_t& p, std::int64_t limit) {
   return pass_run<Vector16, false>(line, p, limit, nullptr, 0);
 }
@@ -404,9 +396,7 @@ std::int64_t read_run_vector16(std::string_view line, std::size_t& p, char* out,
                                std::int64_t limit) {
   return pass_run<Vector16, true>(line, p, limit, out, stride);
 }
-#endif
 
-#if DTK_PLAIN_RUN_AVX2
 __attribute__((target("avx2,popcnt,bmi,bmi2"))) std::int64_t pass_run_vector32(std::string_view line,
                                                                                      std::size_t& p,
                                                                                      std::int64_t limit) {
@@ -418,34 +408,46 @@ __attribute__((target("avx2,popcnt,bmi,bmi2"))) std::int64_t read_run_vector32(s
                                                                                      std::int64_t limit) {
   return pass_run<Vector32, true>(line, p, limit, out, stride);
 }
-
-bool have_avx2() { return detail::processor_has_avx2(); }
 #endif
+
+// The run the given way, which the machine has. An empty line passes nothing: it may come as a view
+// without data, and the run copies a line's last bytes into a padded block. Checked here, before
+// the run, rather than at that copy: a test inside the block loop costs the loop some speed.
+std::int64_t pass_run_on(detail::VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit) {
+  if (line.empty()) return 0;
+  switch (way) {
+#ifdef DTK_VECTOR_WAYS
+    case detail::VectorWay::vector16: return pass_run_vector16(line, p, limit);
+    case detail::VectorWay::vector32: return pass_run_vector32(line, p, limit);
+#endif
+    default: return pass_run_portable(line, p, limit);
+  }
+}
+
+std::int64_t read_run_on(detail::VectorWay way, std::string_view line, std::size_t& p, char* out,
+                         std::ptrdiff_t stride, std::int64_t limit) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  if (line.empty()) return 0;
+  switch (way) {
+#ifdef DTK_VECTOR_WAYS
+    case detail::VectorWay::vector16: return read_run_vector16(line, p, out, stride, limit);
+    case detail::VectorWay::vector32: return read_run_vector32(line, p, out, stride, limit);
+#endif
+    default: return read_run_portable(line, p, out, stride, limit);
+  }
+}
 
 }  // namespace
 
 std::int64_t pass_plain_run(std::string_view line, std::size_t& p, std::int64_t limit) {
-#if DTK_PLAIN_RUN_AVX2
-  if (have_avx2()) return pass_run_vector32(line, p, limit);
-#endif
-#if DTK_PLAIN_RUN_SSE2
-  return pass_run_vector16(line, p, limit);
-#else
-  return pass_run_portable(line, p, limit);
-#endif
+  static const detail::VectorWay way = detail::plain_run_best_way();
+  return pass_run_on(way, line, p, limit);
 }
 
 std::int64_t read_plain_run(std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
                             std::int64_t limit) {
-  if constexpr (std::endian::native != std::endian::little) return 0;
-#if DTK_PLAIN_RUN_AVX2
-  if (have_avx2()) return read_run_vector32(line, p, out, stride, limit);
-#endif
-#if DTK_PLAIN_RUN_SSE2
-  return read_run_vector16(line, p, out, stride, limit);
-#else
-  return read_run_portable(line, p, out, stride, limit);
-#endif
+  static const detail::VectorWay way = detail::plain_run_best_way();
+  return read_run_on(way, line, p, out, stride, limit);
 }
 
 namespace detail {
@@ -453,40 +455,25 @@ namespace detail {
 bool plain_run_way_available(VectorWay way) {
   switch (way) {
     case VectorWay::portable: return true;
-#if DTK_PLAIN_RUN_SSE2
+#ifdef DTK_VECTOR_WAYS
     case VectorWay::vector16: return true;
-#endif
-#if DTK_PLAIN_RUN_AVX2
-    case VectorWay::vector32: return have_avx2();
+    case VectorWay::vector32: return processor_has_avx2();
 #endif
     default: return false;
   }
 }
 
+VectorWay plain_run_best_way() { return widest_way(plain_run_way_available); }
+
 std::int64_t pass_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, std::int64_t limit) {
-  switch (way) {
-#if DTK_PLAIN_RUN_SSE2
-    case VectorWay::vector16: return pass_run_vector16(line, p, limit);
-#endif
-#if DTK_PLAIN_RUN_AVX2
-    case VectorWay::vector32: return pass_run_vector32(line, p, limit);
-#endif
-    default: return pass_run_portable(line, p, limit);
-  }
+  if (!plain_run_way_available(way)) throw std::logic_error("plain run way not on this machine");
+  return pass_run_on(way, line, p, limit);
 }
 
 std::int64_t read_plain_run_by(VectorWay way, std::string_view line, std::size_t& p, char* out, std::ptrdiff_t stride,
                                std::int64_t limit) {
-  if constexpr (std::endian::native != std::endian::little) return 0;
-  switch (way) {
-#if DTK_PLAIN_RUN_SSE2
-    case VectorWay::vector16: return read_run_vector16(line, p, out, stride, limit);
-#endif
-#if DTK_PLAIN_RUN_AVX2
-    case VectorWay::vector32: return read_run_vector32(line, p, out, stride, limit);
-#endif
-    default: return read_run_portable(line, p, out, stride, limit);
-  }
+  if (!plain_run_way_available(way)) throw std::logic_error("plain run way not on this machine");
+  return read_run_on(way, line, p, out, stride, limit);
 }
 
 }  // namespace detail

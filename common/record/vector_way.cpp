@@ -3,8 +3,17 @@
 
 namespace dtk::detail {
 
+const char* vector_way_name(VectorWay way) {
+  switch (way) {
+    case VectorWay::portable: return "portable";
+    case VectorWay::vector16: return "vector16";
+    case VectorWay::vector32: return "vector32";
+  }
+  return "unknown";
+}
+
 bool processor_has_avx2() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef DTK_VECTOR_WAYS
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   return have;
@@ -14,7 +23,7 @@ bool processor_has_avx2() {
 }
 
 bool processor_has_sse41() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef DTK_VECTOR_WAYS
   static const bool have = __builtin_cpu_supports("sse4.1");
   return have;
 #else

@@ -24,13 +24,19 @@ std::string canonical_run(std::size_t n) {
   return run;
 }
 
-// The check with the widest vectors the processor has, and with those every processor has.
-using Copy = std::size_t (*)(const char*, char*, std::size_t);
-class CanonicalReals : public ::testing::TestWithParam<Copy> {};
-INSTANTIATE_TEST_SUITE_P(Vectors, CanonicalReals,
-                         ::testing::Values(&copy_canonical_reals, &detail::copy_canonical_reals_sse2),
-                         [](const ::testing::TestParamInfo<Copy>& info) {
-                           return info.param == &copy_canonical_reals ? std::string("Widest") : std::string("Sse2");
+// Each way of the check, where the machine has it.
+class CanonicalReals : public ::testing::TestWithParam<detail::VectorWay> {
+ protected:
+  void SetUp() override {
+    if (!detail::canonical_reals_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
+  }
+  std::size_t copy(const char* from, char* to, std::size_t n) {
+    return detail::copy_canonical_reals_by(GetParam(), from, to, n);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Ways, CanonicalReals, ::testing::ValuesIn(detail::kVectorWays),
+                         [](const ::testing::TestParamInfo<detail::VectorWay>& info) {
+                           return std::string(detail::vector_way_name(info.param));
                          });
 
 // How many fields from the first on canonical_real accepts.
@@ -42,11 +48,10 @@ std::size_t accepted_singly(const std::string& run) {
 
 // Every field of seven characters drawn from blanks, signs, points, digits and the bytes on either
 // side of the digits (and one with its high bit set), at each place of a run of 25 fields: three
-// groups of eight (where the processor has AVX2, the first two by AVX2, which loads 64 bytes from
-// a group's start, and the third by SSE2), then the last eight fields together and, when one of
-// them is of another form, the last on its own.
+// groups of eight (on the vector32 way the first two by AVX2, which loads 64 bytes from a group's
+// start, and the third by SSE2), then the last eight fields together and, when one of them is of
+// another form, the last on its own.
 TEST_P(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
-  const Copy copy = GetParam();
   const char alphabet[] = {' ', '-', '.', '0', '9', '/', ':', static_cast<char>('0' | 0x80)};
   constexpr std::size_t kSymbols = sizeof alphabet;
   constexpr std::size_t kFields = 25;
@@ -73,7 +78,6 @@ TEST_P(CanonicalReals, AcceptsWhatCanonicalRealAcceptsAtEveryPlace) {
 // copied when all are canonical, nothing is written outside the copy, and the count stops at the
 // first field of another form.
 TEST_P(CanonicalReals, CountsAndCopiesRunsOfEveryLength) {
-  const Copy copy = GetParam();
   const char* const others[] = {"  1.5  ", "  -0.00", "   .50", "  01.50", "Inf    ", "  1,50 ", "*******", " - 1.00"};
   for (std::size_t n = 0; n <= 40; ++n) {
     SCOPED_TRACE(std::to_string(n) + " fields");
@@ -92,7 +96,6 @@ TEST_P(CanonicalReals, CountsAndCopiesRunsOfEveryLength) {
 
 // Random bytes anywhere in long runs, as a row of a damaged file might hold them.
 TEST_P(CanonicalReals, RandomBytesInLongRuns) {
-  const Copy copy = GetParam();
   std::mt19937 rng(2024);
   constexpr std::size_t kFields = 200;
   const std::string base = canonical_run(kFields);

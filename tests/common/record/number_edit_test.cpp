@@ -232,16 +232,10 @@ TEST_P(F72Editing, AsTheGeneralEditor) {
 }
 
 std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
-  switch (info.param) {
-    case detail::VectorWay::portable: return "Portable";
-    case detail::VectorWay::vector16: return "Vector16";
-    case detail::VectorWay::vector32: return "Vector32";
-  }
-  return "Unknown";
+  return detail::vector_way_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, F72Editing, ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector32),
-                         way_name);
+INSTANTIATE_TEST_SUITE_P(Ways, F72Editing, ::testing::ValuesIn(detail::kVectorWays), way_name);
 
 }  // namespace
 }  // namespace dtk

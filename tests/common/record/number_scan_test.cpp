@@ -654,6 +654,18 @@ TEST_P(PlainRun, BlockEdges) {
   }
 }
 
+// A library caller's empty line may be a view without data: nothing passed, and nothing read from it.
+TEST_P(PlainRun, EmptyViewWithoutData) {
+  const std::string_view empty;
+  float table[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+  std::size_t p = 0;
+  EXPECT_EQ(pass(empty, p, 10), 0);
+  EXPECT_EQ(p, 0u);
+  EXPECT_EQ(detail::read_plain_run_by(GetParam(), empty, p, reinterpret_cast<char*>(table), sizeof(float), 10), 0);
+  EXPECT_EQ(p, 0u);
+  EXPECT_EQ(table[0], -7.0f);
+}
+
 TEST_P(PlainRun, AsTheWalkOnRandomLines) {
   std::mt19937_64 rng(20261215);
   const std::string others[] = {",", "1,5", "/", "3*", "2*1.5", "*", "'5'", "\"5\"", "abc", "1e5", "1E-3", "1.5+2",
@@ -700,18 +712,10 @@ TEST_P(PlainRun, AsTheWalkOnRandomLines) {
 }
 
 std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
-  switch (info.param) {
-    case detail::VectorWay::portable: return "Portable";
-    case detail::VectorWay::vector16: return "Vector16";
-    case detail::VectorWay::vector32: return "Vector32";
-  }
-  return "Unknown";
+  return detail::vector_way_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun,
-                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
-                                           detail::VectorWay::vector32),
-                         way_name);
+INSTANTIATE_TEST_SUITE_P(Classifiers, PlainRun, ::testing::ValuesIn(detail::kVectorWays), way_name);
 
 // ---- F7.2 rows ------------------------------------------------------------------------------------
 
@@ -765,7 +769,9 @@ TEST_P(F72Reading, MixedRowsAsFieldByField) {
   const std::string others[] = {"   1234", "  +1.50", "  1.5  ", "  1.500", " 1.5E+2", "-   .25", "    Inf", "-NaN   ",
                                 "   -.50", "  1 .50", "  - 1.5", "--1.25 ", "  1,50 ", "  12a.4", "\t 12.34", "1.23.45",
                                 "       ", "  00.50", "99999.9", " 1.5e39", "  -0.00", "+123.45", "  1.2-3",
-                                "1 -1.23", "12-1.23", "--12.34", "- -1.23", "-1 2.34", " 12.3 4", "  12 .3"};
+                                "1 -1.23", "12-1.23", "--12.34", "- -1.23", "-1 2.34", " 12.3 4", "  12 .3",
+                                // of the edited form but for the last column
+                                "   1.5x", "  12.3,", "  -4.2."};
   std::vector<float> table;
   for (int n = 0; n < 20000; ++n) {
     const std::size_t count = 1 + rng() % 40;
@@ -806,10 +812,7 @@ TEST_P(F72Reading, MixedRowsAsFieldByField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, F72Reading,
-                         ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector16,
-                                           detail::VectorWay::vector32),
-                         way_name);
+INSTANTIATE_TEST_SUITE_P(Ways, F72Reading, ::testing::ValuesIn(detail::kVectorWays), way_name);
 
 }  // namespace
 }  // namespace dtk
