@@ -46,14 +46,18 @@ bool plain_integer(std::string_view text, long& value) {
   return error == std::errc() && end == digits.data() + digits.size();
 }
 
-// The number of locations the run asks for: the first answer after "n", or columns 1 to 6 of
-// "spi.par". False when it is not plainly written (the input is then not run).
+// The number of locations the run asks for: the first answer after "n" (the reading of a number
+// passes over lines that hold nothing but blanks), or columns 1 to 6 of "spi.par". False when it
+// is not plainly written (the input is then not run).
 bool locations_asked(std::string_view answers, std::string_view summary, long& n) {
   if (!answers.empty() && answers[0] == 'n') {
-    const std::size_t end = answers.find('\n');
-    if (end == std::string_view::npos) return plain_integer("", n);
-    std::string_view rest = answers.substr(end + 1);
-    return plain_integer(first_line(rest), n);
+    std::size_t end = answers.find('\n');
+    while (end != std::string_view::npos) {
+      const std::string_view line = first_line(answers.substr(end + 1));
+      if (line.find_first_not_of(" \t") != std::string_view::npos) return plain_integer(line, n);
+      end = answers.find('\n', end + 1);
+    }
+    return plain_integer("", n);
   }
   return plain_integer(first_line(summary).substr(0, 6), n);
 }
