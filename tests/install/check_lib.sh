@@ -10,3 +10,21 @@ fault() {
   echo "$*"
   failed=1
 }
+
+# demo_installation BIN DEMO_OUT: sets `installation` to the installation a finished demo left in
+# DEMO_OUT, or, when DEMO_OUT is empty, runs the demo with the programs of BIN into the work folder
+# and takes its installation. Ends the script when there is no finished demo or the demo stopped.
+demo_installation() {
+  local bin="$1" demo="$2"
+  if [[ -n "$demo" ]]; then
+    installation="$demo/installation"
+    [[ -s "$installation/kobramund/orvanel.par" ]] || { echo "no finished demo in $demo"; exit 1; }
+    return
+  fi
+  if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
+    echo "the demo stopped:"
+    cat "$work/demo.out"
+    exit 1
+  fi
+  installation="$work/demo/installation"
+}

@@ -12,16 +12,11 @@ set -euo pipefail
 example="$source_tree/install/example"
 
 if [[ "${1:-}" == --road ]]; then
-  root="$(readlink -m -- "$2")/installation"
-  [[ -s "$root/kobramund/orvanel.par" ]] || { echo "no finished demo in $2"; exit 1; }
+  demo_installation "" "$(readlink -m -- "$2")"
 else
-  if ! "$source_tree/install/demo.sh" --bin "$1" "$work/demo" >"$work/demo.out" 2>&1; then
-    echo "the demo stopped:"
-    cat "$work/demo.out"
-    exit 1
-  fi
-  root="$work/demo/installation"
+  demo_installation "$1" ""
 fi
+root="$installation"
 
 tail -n +2 "$root/kobramund/aridex.ser" >"$work/drought.ser"
 cmp -s -- "$work/drought.ser" "$example/drought.ser" || fault "drought.ser is not the road's aridex.ser"

@@ -42,17 +42,12 @@ done
 readme="$source_tree/README.md"
 answers="$source_tree/install/example/answers"
 
+demo_installation "$bin" "$demo"
 if [[ -n "$demo" ]]; then
-  [[ -s "$demo/installation/kobramund/orvanel.par" ]] || { echo "no finished demo in $demo"; exit 1; }
-  cp -a -- "$demo/installation" "$work/road"
+  cp -a -- "$installation" "$work/road"
   road="$work/road"
 else
-  if ! "$source_tree/install/demo.sh" --bin "$bin" "$work/demo" >"$work/demo.out" 2>&1; then
-    echo "the demo stopped:"
-    cat "$work/demo.out"
-    exit 1
-  fi
-  road="$work/demo/installation"
+  road="$installation"
 fi
 
 # Where each program runs, and how: its folder, its standard input, and what the folder needs
