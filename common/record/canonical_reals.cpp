@@ -184,14 +184,7 @@ std::size_t copy_canonical_reals(const char* from, char* to, std::size_t n) {
 namespace detail {
 
 bool canonical_reals_way_available(VectorWay way) {
-  switch (way) {
-    case VectorWay::portable: return true;
-#ifdef DTK_VECTOR_WAYS
-    case VectorWay::vector16: return true;
-    case VectorWay::vector32: return processor_has_avx2();
-#endif
-    default: return false;
-  }
+  return sse2_avx2_way_available(way);
 }
 
 VectorWay canonical_reals_best_way() { return widest_way(canonical_reals_way_available); }

@@ -453,14 +453,7 @@ std::int64_t read_plain_run(std::string_view line, std::size_t& p, char* out, st
 namespace detail {
 
 bool plain_run_way_available(VectorWay way) {
-  switch (way) {
-    case VectorWay::portable: return true;
-#ifdef DTK_VECTOR_WAYS
-    case VectorWay::vector16: return true;
-    case VectorWay::vector32: return processor_has_avx2();
-#endif
-    default: return false;
-  }
+  return sse2_avx2_way_available(way);
 }
 
 VectorWay plain_run_best_way() { return widest_way(plain_run_way_available); }

@@ -22,6 +22,17 @@ bool processor_has_avx2() {
 #endif
 }
 
+bool sse2_avx2_way_available(VectorWay way) {
+  switch (way) {
+    case VectorWay::portable: return true;
+#ifdef DTK_VECTOR_WAYS
+    case VectorWay::vector16: return true;
+    case VectorWay::vector32: return processor_has_avx2();
+#endif
+    default: return false;
+  }
+}
+
 bool processor_has_sse41() {
 #ifdef DTK_VECTOR_WAYS
   static const bool have = __builtin_cpu_supports("sse4.1");

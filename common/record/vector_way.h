@@ -35,6 +35,10 @@ const char* vector_way_name(VectorWay way);
 bool processor_has_avx2();
 bool processor_has_sse41();
 
+// The ways of a scan written for SSE2 and AVX2 (the plain runs, the canonical F7.2 copy): the
+// portable way, vector16 wherever the wider ways are built, vector32 where the processor has AVX2.
+bool sse2_avx2_way_available(VectorWay way);
+
 // The widest way for which `available` holds; the portable way always does.
 template <class Available>
 VectorWay widest_way(Available available) {
