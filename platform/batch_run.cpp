@@ -79,15 +79,21 @@ const char* const kNoFile = "The system cannot find the file specified.";
 const char* const kNoPath = "The system cannot find the path specified.";
 const char* const kSyntax = "The syntax of the command is incorrect.";
 
-std::string folder_label() {
+// The path of the current folder; nothing, with errno set, when the system cannot give it.
+std::optional<std::string> current_folder() {
   std::vector<char> buf(4096);
   while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return "?";
+    if (errno != ERANGE) return std::nullopt;
     buf.resize(buf.size() * 2);
   }
-  std::string cwd(buf.data());
-  if (cwd == "/") return cwd;
-  return cwd.substr(cwd.rfind('/') + 1);
+  return std::string(buf.data());
+}
+
+std::string folder_label() {
+  const std::optional<std::string> cwd = current_folder();
+  if (!cwd) return "?";
+  if (*cwd == "/") return *cwd;
+  return cwd->substr(cwd->rfind('/') + 1);
 }
 
 // ---- folders -------------------------------------------------------------------------------
@@ -251,6 +257,14 @@ int open_regular(const std::string& path, int flags) {
   return fd;
 }
 
+// A descriptor closed when it goes out of scope.
+struct ClosedAtEnd {
+  int fd;
+  ~ClosedAtEnd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 void complain_not_regular(std::string_view shown) {
   complain("batrun: only a regular file or a new one can be written: " + std::string(shown));
 }
@@ -284,10 +298,9 @@ class PartialCopy {
   PartialCopy(const PartialCopy&) = delete;
   PartialCopy& operator=(const PartialCopy&) = delete;
   ~PartialCopy() {
-    if (fd >= 0) close(fd);
     if (!path.empty()) (void)unlink(path.c_str());
   }
-  int fd = -1;
+  ClosedAtEnd file{-1};
   std::string path;  // empty once it has taken the destination's place
 };
 
@@ -342,10 +355,7 @@ bool copy_bytes(const std::string& from, const std::string& to) {
     }
     return false;
   }
-  struct InputFile {
-    int fd;
-    ~InputFile() { close(fd); }
-  } input{in};
+  const ClosedAtEnd input{in};
   struct stat source {};
   if (fstat(in, &source) != 0) {
     complain_errno("cannot read", from, errno);
@@ -359,8 +369,8 @@ bool copy_bytes(const std::string& from, const std::string& to) {
   PartialCopy copy;
   const std::size_t cut = place->rfind('/');
   std::string templ = place->substr(0, cut + 1) + ".batrun copy XXXXXX";
-  copy.fd = file_calls().make_temporary(templ.data());
-  if (copy.fd < 0) {
+  copy.file.fd = file_calls().make_temporary(templ.data());
+  if (copy.file.fd < 0) {
     complain_errno("cannot write", to, errno);
     return false;
   }
@@ -374,21 +384,19 @@ bool copy_bytes(const std::string& from, const std::string& to) {
       return false;
     }
     if (n == 0) break;
-    if (!write_all(copy.fd, buf.data(), static_cast<std::size_t>(n))) {
+    if (!write_all(copy.file.fd, buf.data(), static_cast<std::size_t>(n))) {
       complain_errno("cannot write", to, errno);
       return false;
     }
   }
-  if (exists) (void)fchown(copy.fd, existing.st_uid, existing.st_gid);
-  (void)fchmod(copy.fd, source.st_mode & 07777);
-  const int fd = copy.fd;
-  copy.fd = -1;
-  if (file_calls().fsync(fd) != 0) {
-    const int err = errno;
-    close(fd);
-    complain_errno("cannot write", to, err);
+  if (exists) (void)fchown(copy.file.fd, existing.st_uid, existing.st_gid);
+  (void)fchmod(copy.file.fd, source.st_mode & 07777);
+  if (file_calls().fsync(copy.file.fd) != 0) {
+    complain_errno("cannot write", to, errno);
     return false;
   }
+  const int fd = copy.file.fd;
+  copy.file.fd = -1;
   if (file_calls().close(fd) != 0 || file_calls().rename(copy.path.c_str(), place->c_str()) != 0) {
     complain_errno("cannot write", to, errno);
     return false;
@@ -532,8 +540,7 @@ void run_del(const CommandParts& cmd) {
 
 void run_cd(const std::string& target) {
   if (target.empty()) {
-    std::vector<char> buf(4096);
-    if (getcwd(buf.data(), buf.size()) != nullptr) say(std::string(buf.data()) + "\n");
+    if (const std::optional<std::string> cwd = current_folder()) say(*cwd + "\n");
     return;
   }
   PathParts pp = split_path(target);
@@ -733,15 +740,6 @@ int enclosing_runs() {
   return n;
 }
 
-std::optional<std::string> current_folder() {
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return std::nullopt;
-    buf.resize(buf.size() * 2);
-  }
-  return std::string(buf.data());
-}
-
 // The top of this run's tree, and `level` set to how far below it the current folder lies. The
 // outermost run takes the folder above its own; a nested run takes the enclosing run's, and is
 // refused (nothing) when it was started outside that tree. A message is given on a refusal.
@@ -767,8 +765,9 @@ std::optional<std::string> settle_tree(bool nested, const std::string& written) 
     complain("batrun: the batch file lies outside the folder tree of the run that started it: " + written);
     return std::nullopt;
   }
-  level = 0;
-  if (*here != top) level = static_cast<int>(std::count(here->begin() + static_cast<std::ptrdiff_t>(prefix.size()) - 1, here->end(), '/'));
+  // One level for each "/" from the one that ends the top on.
+  level = *here == top ? 0 : static_cast<int>(std::count(here->begin() + static_cast<std::ptrdiff_t>(prefix.size() - 1),
+                                                         here->end(), '/'));
   return top;
 }
 
@@ -789,10 +788,7 @@ bool read_batch_file(const std::string& name, std::string& text) {
     complain_errno("cannot read the batch file", name, errno);
     return false;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
+  const ClosedAtEnd closer{fd};
   const std::string too_large =
       "batrun: the batch file " + name + " is larger than " + std::to_string(kMaxBatchBytes) + " bytes and is not run";
   struct stat st {};
