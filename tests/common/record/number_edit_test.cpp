@@ -235,7 +235,9 @@ std::string way_name(const ::testing::TestParamInfo<detail::VectorWay>& info) {
   return detail::vector_way_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, F72Editing, ::testing::ValuesIn(detail::kVectorWays), way_name);
+// Editing has no 16-byte way.
+INSTANTIATE_TEST_SUITE_P(Ways, F72Editing, ::testing::Values(detail::VectorWay::portable, detail::VectorWay::vector32),
+                         way_name);
 
 }  // namespace
 }  // namespace dtk
