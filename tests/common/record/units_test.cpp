@@ -367,7 +367,9 @@ TEST_F(Files, MissingFileFailsAndCreatesNothing) {
 TEST_F(Files, ReadOnlyFileOpensForReadingAndRefusesWrites) {
   put_file("ro.txt", "a\r\n");
   ASSERT_EQ(chmod("ro.txt", 0444), 0);
-  if (access("ro.txt", W_OK) == 0) GTEST_SKIP() << "running as a user that writes read-only files";
+  if (access("ro.txt", W_OK) == 0) {
+    GTEST_SKIP() << "run as root (or with CAP_DAC_OVERRIDE), which may write a read-only file: no refusal to see";
+  }
   try {
     scoped_output([] {
       open_existing(1, "ro.txt");
