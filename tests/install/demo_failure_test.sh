@@ -7,6 +7,8 @@
 #                that writes no table), run over an earlier demo, which is replaced; that earlier
 #                demo stopped at its first step, a folder of programs without any
 #   other-folder an output folder that holds something else is refused and left alone
+#   locations    index series files of fewer locations than the monthly series (Pluvix told two
+#                locations of three), named with both counts
 #
 #   demo_failure_test.sh BIN_DIR CASE
 set -euo pipefail
@@ -69,6 +71,16 @@ case "$case" in
     demo_ends 1 "$work/c.out" --bin "$bin" --example "$small" "$work/mine"
     expect "is not an earlier demo and not empty" "$work/c.out"
     [[ "$(ls -A "$work/mine")" == "notes.txt" ]] || fault "the folder was changed"
+    ;;
+
+  locations)
+    # The demo counts the locations of each file on its line of codes: the monthly series' first
+    # line, an index series file's second. The lines below hold a year and a month before the
+    # values, so counting on them would stop this demo too, but with both counts two too high.
+    cp -r -- "$small" "$work/two"
+    sed -i '2s/.*/2/' "$work/two/answers/pluvix.txt"
+    demo_ends 1 "$work/d.out" --bin "$bin" --example "$work/two" "$work/out"
+    expect "demo: step 04 (batrun copycalcselect.bat in rostan) failed: rostamir/pi1.ser has 2 locations, not 3" "$work/d.out"
     ;;
 
   *)

@@ -207,20 +207,37 @@ check() {
   done
 }
 
-# This part's programs are checked side by side, four at a time; each writes its faults to a file.
+# This part's programs are checked side by side, four at a time, each in a process of its own that
+# writes its faults to a file and, as its last step, a file that says it came to its end. A check
+# that ends otherwise (a command that failed, a signal, an exit on the way) fails the part, since
+# whatever it had still to check went unchecked.
 mine=()
 for i in "${!programs[@]}"; do
   if ((i % parts == part - 1)); then mine+=("${programs[$i]}"); fi
 done
+declare -A pid_of=()
 for program in "${mine[@]}"; do
   while (($(jobs -r -p | wc -l) >= 4)); do wait -n || true; done
-  check "$program" >"$work/$program.faults" 2>&1 &
+  {
+    check "$program"
+    : >"$work/$program.ended"
+  } >"$work/$program.faults" 2>&1 &
+  pid_of[$program]=$!
 done
-wait
 for program in "${mine[@]}"; do
+  # The shell keeps the exit status of the processes it started, also of those `wait -n` took.
+  status=0
+  wait "${pid_of[$program]}" || status=$?
   if [[ -s "$work/$program.faults" ]]; then
     cat -- "$work/$program.faults"
     failed=1
+  fi
+  if ((status > 128)); then
+    fault "the check of $program was ended by signal $((status - 128))"
+  elif ((status != 0)); then
+    fault "the check of $program ended with exit code $status"
+  elif [[ ! -e "$work/$program.ended" ]]; then
+    fault "the check of $program stopped half-way with exit code 0"
   fi
 done
 exit "$failed"
