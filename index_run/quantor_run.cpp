@@ -240,8 +240,7 @@ int run(std::span<const std::string_view> args, const RunStreams& streams) {
     stage = kExitInput;
     const Series series = read_series();
     check_calibration_period(settings, series);
-    const spi::Calibration cal{series.years.empty() ? 0 : series.years.front(), settings.cal_begin,
-                               settings.cal_end};
+    const spi::Calibration cal{series.years.front(), settings.cal_begin, settings.cal_end};
     std::vector<std::vector<double>> index;
     index.reserve(static_cast<std::size_t>(settings.count));
     for (std::int32_t j = 0; j < settings.count; ++j) {
