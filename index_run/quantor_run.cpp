@@ -1,7 +1,6 @@
 // Quantor's run: its command line, the location's monthly series, its index table.
 #include "quantor_run.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -11,7 +10,6 @@
 
 #include "failure.h"
 #include "index_table.h"
-#include "number_edit.h"
 #include "number_scan.h"
 #include "record_io.h"
 #include "spi.h"
@@ -38,12 +36,7 @@ struct Refusal {
 
 [[noreturn]] void refuse(int exit_code, std::string message) { throw Refusal{exit_code, std::move(message)}; }
 
-std::string digits(std::int64_t value) {
-  std::string s;
-  put_integer_digits(s, static_cast<std::int32_t>(
-                            std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)));
-  return s;
-}
+std::string digits(std::int64_t value) { return std::to_string(value); }
 
 // A text from the command line or the input, quoted for a message and cut short enough to keep the
 // message on one line.
@@ -190,6 +183,26 @@ Series read_series() {
   return series;
 }
 
+// ---- The calibration period against the series -------------------------------------------------
+
+// Month line t (from 0) belongs to year first + t div 12, whatever its own year and month say, so the
+// whole years are the first line's year and those after it that hold twelve lines each. The
+// calibration period must lie within them: a calibration year without all its months would give its
+// calendar months' distributions fewer totals than the period promises, or none at all.
+void check_calibration_period(const Settings& s, const Series& series) {
+  const std::string period = "Calibration period " + digits(s.cal_begin) + "-" + digits(s.cal_end);
+  const auto whole_years = static_cast<std::int64_t>(series.years.size() / 12);
+  if (whole_years == 0) {
+    refuse(kExitInput, period + " is not within the whole years of standard input, which holds none.");
+  }
+  const std::int64_t first = series.years.front();
+  const std::int64_t last = first + whole_years - 1;
+  if (s.cal_begin < first || s.cal_end > last) {
+    refuse(kExitInput, period + " is not within the whole years " + digits(first) + "-" + digits(last) +
+                           " of standard input.");
+  }
+}
+
 // ---- The index table ----------------------------------------------------------------------------
 
 void write_table(int fd, const Settings& s, const Series& series,
@@ -226,8 +239,8 @@ int run(std::span<const std::string_view> args, const RunStreams& streams) {
     const Settings settings = read_command_line(args);
     stage = kExitInput;
     const Series series = read_series();
-    const spi::Calibration cal{series.years.empty() ? 0 : series.years.front(), settings.cal_begin,
-                               settings.cal_end};
+    check_calibration_period(settings, series);
+    const spi::Calibration cal{series.years.front(), settings.cal_begin, settings.cal_end};
     std::vector<std::vector<double>> index;
     index.reserve(static_cast<std::size_t>(settings.count));
     for (std::int32_t j = 0; j < settings.count; ++j) {

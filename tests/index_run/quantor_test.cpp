@@ -206,9 +206,18 @@ TEST(Quantor, YearAndMonthAsRead) {
 
 TEST(Quantor, RunLengthCounts) {
   // No run length: the length line alone and rows of year and month.
-  const RunResult none = run_quantor({"-bc", "2001", "-ec", "2006"}, crlf({"  -5", "2001\t 1\t   12.3", "2001\t 2\t   40.0"}));
+  std::vector<std::string> input = {"  -5"};
+  std::vector<std::string> expected = {"     -5", "Calibration period:2001-2001", "Length:"};
+  for (int m = 1; m <= 12; ++m) {
+    char line[40];
+    std::snprintf(line, sizeof line, "2001\t%2d\t%7.1f", m, 12.3 * m);
+    input.push_back(line);
+    std::snprintf(line, sizeof line, "2001%3d", m);
+    expected.push_back(line);
+  }
+  const RunResult none = run_quantor({"-bc", "2001", "-ec", "2001"}, crlf(input));
   EXPECT_EQ(none.exit_code, 0);
-  EXPECT_TRUE(same_bytes(none.out, crlf({"     -5", "Calibration period:2001-2006", "Length:", "2001  1", "2001  2"})));
+  EXPECT_TRUE(same_bytes(none.out, crlf(expected)));
   // Twenty-four, the most a length line holds.
   std::vector<std::string> args = {"-bc", "2001", "-ec", "2006"};
   std::string lengths = "Length:";
@@ -285,6 +294,12 @@ TEST(Quantor, Refusals) {
   const std::string good = crlf({"   4711", "2001\t 1\t   12.3"});
   std::vector<std::string> too_many = {"-bc", "1961", "-ec", "1990"};
   for (int i = 0; i < 25; ++i) too_many.push_back("1");
+  const std::string series = crlf(column_lines());
+  std::vector<std::string> lines = {"   4711"};
+  for (int t = 6; t < 30; ++t) lines.push_back(std::to_string(2001 + t / 12) + "\t" + std::to_string(t % 12 + 1) + "\t12.3");
+  const std::string from_july = crlf(lines);
+  lines.resize(12);
+  const std::string eleven_months = crlf(lines);
   const Refusal cases[] = {
       {"no -bc", {"-ec", "1990", "1"}, good, 2, "Calibration begin -bc is missing."},
       {"no -ec", {"-bc", "1961", "1"}, good, 2, "Calibration end -ec is missing."},
@@ -310,6 +325,24 @@ TEST(Quantor, Refusals) {
        "No month on line 3 of standard input."},
       {"month not a number", {"-bc", "1961", "-ec", "1990", "1"}, crlf({"   4711", "2001\t1.5\t   12.3"}), 3,
        "Month \"1.5\" on line 2 of standard input is not an integer."},
+      // The calibration period must lie within the whole years of the input, January 2001 to
+      // February 2007 here: 2007 has two months.
+      {"calibration into the last, partial year", {"-bc", "2001", "-ec", "2007", "1"}, series, 3,
+       "Calibration period 2001-2007 is not within the whole years 2001-2006 of standard input."},
+      {"calibration from before the first year", {"-bc", "2000", "-ec", "2006", "1"}, series, 3,
+       "Calibration period 2000-2006 is not within the whole years 2001-2006 of standard input."},
+      {"calibration before the input", {"-bc", "1961", "-ec", "1990", "1", "3"}, series, 3,
+       "Calibration period 1961-1990 is not within the whole years 2001-2006 of standard input."},
+      {"calibration after the input", {"-bc", "2031", "-ec", "2040"}, series, 3,
+       "Calibration period 2031-2040 is not within the whole years 2001-2006 of standard input."},
+      // Years are counted by position from the first line's year, as the index counts them: the
+      // 24 months from July 2001 are the whole years 2001 and 2002.
+      {"input from mid-year", {"-bc", "2002", "-ec", "2003", "1"}, from_july, 3,
+       "Calibration period 2002-2003 is not within the whole years 2001-2002 of standard input."},
+      {"eleven months", {"-bc", "2001", "-ec", "2001", "1"}, eleven_months, 3,
+       "Calibration period 2001-2001 is not within the whole years of standard input, which holds none."},
+      {"no month", {"-bc", "2001", "-ec", "2001", "1"}, crlf({"   4711"}), 3,
+       "Calibration period 2001-2001 is not within the whole years of standard input, which holds none."},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,14 +359,14 @@ TEST(Quantor, UnreadableInputAndUnwritableOutput) {
   ASSERT_EQ(pipe(err_pipe), 0);
   const int folder = open(".", O_RDONLY | O_DIRECTORY);  // reading it fails with EISDIR
   ASSERT_GE(folder, 0);
-  const std::vector<std::string_view> args = {"-bc", "1961", "-ec", "1990", "1"};
+  const std::vector<std::string_view> args = {"-bc", "2001", "-ec", "2006", "1"};
   EXPECT_EQ(dtk::quantor::run(args, dtk::RunStreams{folder, 1, err_pipe[1]}), dtk::quantor::kExitInput);
   close(folder);
 
   // Standard output open for reading only: the table cannot be written.
   int in_pipe[2];
   ASSERT_EQ(pipe(in_pipe), 0);
-  const std::string input = crlf({"   4711", "2001\t 1\t   12.3"});
+  const std::string input = crlf(column_lines());
   ASSERT_EQ(write(in_pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(in_pipe[1]);
   const int read_only = open("/dev/null", O_RDONLY);

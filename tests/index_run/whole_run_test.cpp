@@ -89,10 +89,11 @@ std::string index_series(const std::vector<std::vector<std::string>>& tables, st
   return crlf(lines);
 }
 
-ProgramCase installation() {
+// Vorseld in "kobrast" of a fresh installation, with the answers of the run dialogue.
+ProgramCase installation(const std::string& answers = "3\n1981\n1990\n2\n3\n1\n") {
   ProgramCase c("vorseld");
   c.working_folder("kobrast")
-      .stdin_text("3\n1981\n1990\n2\n3\n1\n")
+      .stdin_text(answers)
       .file("kobrast/precmonthly.ser", monthly_series())
       .file("kobrast/tab_char.txt", "\t\r\n")
       .file("kobrast/enter.txt", "\r\n")
@@ -156,6 +157,48 @@ TEST(IndexRun, FromVorseldToTheSelectionFolder) {
   files["kobrast/spi1.ser"] = index_series(tables, 1);
   files["kobramund/spi3.ser"] = files["kobrast/spi3.ser"];
   files["kobramund/spi1.ser"] = files["kobrast/spi1.ser"];
+  r.expect_files(files);
+}
+
+// A calibration period that reaches beyond the ten years of the series: the calculator refuses it at
+// every location and writes no table, so every Partix stops on the empty "MS.spi" without touching
+// a series file, and batrun's last line counts the failed programs.
+TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
+  ProgramCase c = installation("3\n1981\n2030\n2\n3\n1\n");
+  c.then({"batrun", {"cyclix.bat"}, "", "kobrast", {}});
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.steps.size(), 1u);
+  const std::string calculator = " Quantor.exe -bc  1981  -ec  2030 3 1  <MS_precip.txt >MS.spi";
+  std::string err;
+  for (int j = 0; j < kLocations; ++j) {
+    err += kPause;
+    err += crlf({"Calibration period 1981-2030 is not within the whole years 1981-1990 of standard input."});
+    err += end_of_file(3);
+  }
+  err += "batrun: 6 of 9 programs failed; the first: \"" + calculator.substr(1) + "\" (exit code 3)\n";
+  EXPECT_EQ(r.steps[0].exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.steps[0].err, err));
+
+  std::vector<std::string> batch{"copy sub\\*.exe", "copy work\\wor*.ser"};
+  for (int j = 0; j < kLocations; ++j) {
+    for (const std::string& l : {std::string("feedix.exe  <enter.txt"), calculator, std::string("partix.exe  <enter.txt")}) {
+      batch.push_back(l);
+    }
+  }
+  for (const char* l : {"del wor*.ser", "del *.exe", ":end"}) batch.emplace_back(l);
+
+  // The series files keep the empty line of Vorseld's reset, and "MS.spi" is empty.
+  std::map<std::string, std::string> files;
+  for (const auto& [name, content] : reset_series()) files["kobrast/" + name] = content;
+  files["kobrast/spi.par"] = crlf({"     3  1981  1990", "  1981  2030  2  3  1"});
+  files["kobrast/spi1.par"] = crlf({"   3 12019812030 2", " 3 1", "precmonthly.ser               "});
+  files["kobrast/spi2.par"] = crlf({" 3"});
+  files["kobrast/cyclix.bat"] = crlf(batch);
+  files["kobrast/copycalcselect.bat"] =
+      crlf({"cd..", "copy kobrast\\spi3.ser    kobramund", "copy kobrast\\spi1.ser    kobramund", ":end"});
+  files["kobrast/ms_precip.txt"] = location_column(kLocations - 1);
+  files["kobrast/ms.spi"] = "";
   r.expect_files(files);
 }
 

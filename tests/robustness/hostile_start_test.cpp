@@ -511,7 +511,10 @@ TEST(HostileStart, Calculator) {
   // device (the table is discarded, as asked), a closed standard input the end of input, and a
   // table refused by a reader that has gone is a failed write with its message and exit code 4.
   const std::vector<std::string> args{"-bc", "1961", "-ec", "1961", "1"};
-  const std::string input = crlf({"   4711", "1961\t 1\t    1.5", "1961\t 2\t    2.5"});
+  // The twelve months of the calibration year: input that holds the calibration period.
+  std::vector<std::string> lines{"   4711"};
+  for (int m = 1; m <= 12; ++m) lines.push_back("1961\t" + right(std::to_string(m), 2) + "\t    1.5");
+  const std::string input = crlf(lines);
   struct Case {
     const char* what;
     Start start;
