@@ -1,6 +1,7 @@
 // Quantor's run: its command line, the location's monthly series, its index table.
 #include "quantor_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -10,6 +11,7 @@
 
 #include "failure.h"
 #include "index_table.h"
+#include "number_edit.h"
 #include "number_scan.h"
 #include "record_io.h"
 #include "spi.h"
@@ -36,7 +38,12 @@ struct Refusal {
 
 [[noreturn]] void refuse(int exit_code, std::string message) { throw Refusal{exit_code, std::move(message)}; }
 
-std::string digits(std::int64_t value) { return std::to_string(value); }
+std::string digits(std::int64_t value) {
+  std::string s;
+  put_integer_digits(s, static_cast<std::int32_t>(
+                            std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)));
+  return s;
+}
 
 // A text from the command line or the input, quoted for a message and cut short enough to keep the
 // message on one line.
