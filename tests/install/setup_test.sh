@@ -130,7 +130,7 @@ expect test "make root" "" 1 "" \
   ""
 expect test "$cxx_tools apt-fails root" "" 1 \
   "setup: GoogleTest is missing for the tests: installing it (apt-get install libgtest-dev)" \
-  "E: Unable to locate package libgtest-dev"$'\n'"setup: GoogleTest is missing for the tests, and apt-get could not install it (see above): make apt's sources reachable and run apt-get install libgtest-dev as root, or install it by other means" \
+  "E: Unable to locate package libgtest-dev"$'\n'"setup: GoogleTest is missing for the tests, and apt-get could not install it (see above): as root, run apt-get update and apt-get install libgtest-dev, or install it by other means" \
   "id -u"$'\n'"${update}apt-get install -y -q libgtest-dev"
 expect toast "$cxx_tools" "" 2 "" "usage: .ci/setup [demo|test|all]" ""
 exit "$failed"
