@@ -19,12 +19,17 @@ PREFIX ?= /usr/local
 RELEASE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
+# Before it configures, a build runs .ci/setup, which installs what the machine lacks for it (a
+# compiler, CMake and make; for the tests GoogleTest too) and says so, or names what is missing and
+# stops the build where it cannot install it. It is silent, and runs nothing, when all is there.
+
 # install/ is a folder of the source tree: without .PHONY, make would take it for the target.
 .PHONY: all build test release demo install sanitize bench bench-capacity fuzz-build fuzz fuzz-short clean
 
 all: build
 
 build:
+	@.ci/setup test
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
@@ -32,6 +37,7 @@ test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 release:
+	@.ci/setup demo
 	cmake -S . -B build-release --no-warn-unused-cli $(RELEASE_OPTIONS)
 	cmake --build build-release -j $(JOBS)
 
