@@ -33,8 +33,10 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
+# ctest lists a skipped test as "(Skipped)" alone; skip_reasons.sh adds the reason the test gave.
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
+	@tests/support/skip_reasons.sh build
 
 release:
 	@.ci/setup demo
@@ -51,6 +53,7 @@ sanitize:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDTK_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@tests/support/skip_reasons.sh build-asan
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDTK_BENCH=ON
