@@ -58,13 +58,13 @@ const Scan kScans[] = {
      [](VectorWay way) {
        float out[4];
        ParseResult failure;
-       detail::parse_reals_by(way, kRow, 0, 7, 2, reinterpret_cast<char*>(out), sizeof(float), 4, failure);
+       detail::read_f72_by(way, kRow, 0, reinterpret_cast<char*>(out), sizeof(float), 4, failure);
      },
      {Needs::nothing, Needs::sse41, Needs::avx2}},
     {"edit_f72", detail::edit_f72_way_available, detail::edit_f72_best_way,
      [](VectorWay way) {
        std::string out;
-       detail::put_reals_by(way, out, reinterpret_cast<const char*>(kReals), sizeof(float), 4, 7, 2);
+       detail::edit_f72_by(way, out, reinterpret_cast<const char*>(kReals), sizeof(float), 4);
      },
      {Needs::nothing, Needs::no_such_way, Needs::avx2}},
     {"canonical_reals", detail::canonical_reals_way_available, detail::canonical_reals_best_way,
