@@ -31,7 +31,7 @@ int main() {
     for (const dtk::detail::VectorWay way : dtk::detail::kVectorWays) {
       if (!dtk::detail::edit_f72_way_available(way)) continue;
       row.clear();
-      dtk::detail::put_reals_by(way, row, reinterpret_cast<const char*>(run.data()), sizeof(float), kRun, 7, 2);
+      dtk::detail::edit_f72_by(way, row, reinterpret_cast<const char*>(run.data()), sizeof(float), kRun);
       if (row == want) continue;
       for (std::size_t k = 0; k < kRun; ++k) {
         if (row.compare(7 * k, 7, want, 7 * k, 7) != 0 && failures++ < 20) {

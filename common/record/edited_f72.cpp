@@ -4,8 +4,12 @@
 // Both directions work on the integer of hundredths, 0 to 999999, which the field shows as six
 // digits with the point before the last two and its leading zeros, all but the one before the point,
 // as blanks. Fields of any other form, and values that do not fit it, are left to the one-field ways
-// (number_scan.h, number_edit.cpp), from the group that holds them.
+// (number_scan.h, number_edit.cpp), from the group that holds them. The ways of the two scans and
+// their entry points (read_f72_by, edit_f72_by) are here as well.
+#include "edited_f72.h"
+
 #include <cstring>
+#include <stdexcept>
 
 #include "number_edit.h"
 #include "number_scan.h"
@@ -280,5 +284,19 @@ std::int64_t edit_f72_common(VectorWay, char*, const char*, std::ptrdiff_t, std:
 
 VectorWay read_f72_best_way() { return widest_way(read_f72_way_available); }
 VectorWay edit_f72_best_way() { return widest_way(edit_f72_way_available); }
+
+// Here rather than beside parse_reals and put_reals: there the width and decimals they pass would be
+// constants the compiler sees, and parse_reals_on and put_reals_on would no longer be compiled as
+// the programs' calls alone have them.
+std::int64_t read_f72_by(VectorWay way, std::string_view line, std::size_t start, char* first, std::ptrdiff_t stride,
+                         std::int64_t n, ParseResult& failure) {
+  if (!read_f72_way_available(way)) throw std::logic_error("F7.2 reading way not on this machine");
+  return parse_reals_on(way, line, start, 7, 2, first, stride, n, failure);
+}
+
+void edit_f72_by(VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n) {
+  if (!edit_f72_way_available(way)) throw std::logic_error("F7.2 editing way not on this machine");
+  put_reals_on(way, out, first, stride, n, 7, 2);
+}
 
 }  // namespace dtk::detail

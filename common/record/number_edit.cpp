@@ -9,6 +9,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "edited_f72.h"
+
 namespace dtk {
 
 namespace {
@@ -188,7 +190,7 @@ void edit_reals_f72(char* field, const char* first, std::ptrdiff_t stride, std::
 
 // F7.2 rows: eight fields at a time where the way has such a step and eight values fit, the rest a
 // field to a word.
-void edit_f72_by(detail::VectorWay way, char* field, const char* first, std::ptrdiff_t stride, std::int64_t n) {
+void edit_f72_row(detail::VectorWay way, char* field, const char* first, std::ptrdiff_t stride, std::int64_t n) {
   if (way == detail::VectorWay::portable) {
     edit_reals_f72(field, first, stride, n);
     return;
@@ -204,8 +206,11 @@ void edit_f72_by(detail::VectorWay way, char* field, const char* first, std::ptr
   }
 }
 
-void put_reals_with(detail::VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n,
-                    int width, int decimals) {
+}  // namespace
+
+namespace detail {
+void put_reals_on(VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width,
+                  int decimals) {
   if (decimals < 0 || decimals > kMaxRealWidth || width < 1 || width > kMaxRealWidth) {
     throw std::logic_error("F field out of 1 to 10 columns");
   }
@@ -214,7 +219,7 @@ void put_reals_with(detail::VectorWay way, std::string& out, const char* first, 
   out.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(n));
   char* const field = out.data() + at;
   switch (width * 16 + decimals) {
-    case 7 * 16 + 2: edit_f72_by(way, field, first, stride, n); break;
+    case 7 * 16 + 2: edit_f72_row(way, field, first, stride, n); break;
     case 7 * 16 + 1: edit_reals_fixed<7, 1>(field, first, stride, n); break;
     case 6 * 16 + 2: edit_reals_fixed<6, 2>(field, first, stride, n); break;
     case 10 * 16 + 2: edit_reals_fixed<10, 2>(field, first, stride, n); break;
@@ -226,21 +231,12 @@ void put_reals_with(detail::VectorWay way, std::string& out, const char* first, 
       break;
   }
 }
-
-}  // namespace
+}  // namespace detail
 
 void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width, int decimals) {
   static const detail::VectorWay way = detail::edit_f72_best_way();
-  put_reals_with(way, out, first, stride, n, width, decimals);
+  detail::put_reals_on(way, out, first, stride, n, width, decimals);
 }
-
-namespace detail {
-void put_reals_by(VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width,
-                  int decimals) {
-  if (!edit_f72_way_available(way)) throw std::logic_error("F7.2 editing way not on this machine");
-  put_reals_with(way, out, first, stride, n, width, decimals);
-}
-}  // namespace detail
 
 void put_real(std::string& out, float value, int width, int decimals) {
   put_reals(out, reinterpret_cast<const char*>(&value), 0, 1, width, decimals);

@@ -29,16 +29,13 @@ void put_reals(std::string& out, const char* first, std::ptrdiff_t stride, std::
 void put_integer_digits(std::string& out, std::int32_t value);
 
 namespace detail {
-// F7.2 rows edited eight fields to a vector register where the processor has AVX2 (the way taken
-// by put_reals), else a field to a word. Writes fields from `field` for the values `stride` bytes
-// apart from `first`, eight at a time, while each of eight fits the field's common form and more
-// fields follow; returns how many it wrote. (0 on the portable way, which has no such step.)
+// F7.2 rows edited as put_reals edits them in F7.2: eight fields to a vector register by AVX2
+// (vector32), where the machine has that way (vector_way.h), and the eight that hold a value of
+// another form a field to a word; on the portable way a field to a word throughout. put_reals takes
+// the best way. There is no 16-byte way.
 bool edit_f72_way_available(VectorWay way);
 VectorWay edit_f72_best_way();
-std::int64_t edit_f72_common(VectorWay way, char* field, const char* first, std::ptrdiff_t stride, std::int64_t n);
-// put_reals with its F7.2 rows edited the given way, where the machine has it.
-void put_reals_by(VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n, int width,
-                  int decimals);
+void edit_f72_by(VectorWay way, std::string& out, const char* first, std::ptrdiff_t stride, std::int64_t n);
 }  // namespace detail
 
 // True when the 7 columns at `field` hold exactly what put_real writes in F7.2 for the value they

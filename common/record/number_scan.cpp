@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "edited_f72.h"
 
 namespace dtk {
 
@@ -321,27 +322,21 @@ std::int64_t parse_f72(detail::VectorWay way, std::string_view line, std::size_t
   return n;
 }
 
-std::int64_t parse_reals_with(detail::VectorWay way, std::string_view line, std::size_t start, std::size_t width,
-                              int decimals, char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
+}  // namespace
+
+namespace detail {
+std::int64_t parse_reals_on(VectorWay way, std::string_view line, std::size_t start, std::size_t width, int decimals,
+                            char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
   if (width == 7 && decimals == 2) return parse_f72(way, line, start, first, stride, n, failure);
   return parse_fields(line, start, width, decimals, first, stride, n, failure);
 }
-
-}  // namespace
+}  // namespace detail
 
 std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
                          std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
   static const detail::VectorWay way = detail::read_f72_best_way();
-  return parse_reals_with(way, line, start, width, decimals, first, stride, n, failure);
+  return detail::parse_reals_on(way, line, start, width, decimals, first, stride, n, failure);
 }
-
-namespace detail {
-std::int64_t parse_reals_by(VectorWay way, std::string_view line, std::size_t start, std::size_t width, int decimals,
-                            char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure) {
-  if (!read_f72_way_available(way)) throw std::logic_error("F7.2 reading way not on this machine");
-  return parse_reals_with(way, line, start, width, decimals, first, stride, n, failure);
-}
-}  // namespace detail
 
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals) {
   const RealShape s = scan_real(line, start, width, decimals);

@@ -210,7 +210,7 @@ inline void scan_short_plain(std::uint64_t word, std::size_t start, std::size_t 
 // ("  -1.23" in F7.2). Sets the shape scan_plain_real gives such a field: at most 7 digits and
 // `decimals` of them after the point. False for a field of any other form, or one whose 8 bytes
 // from `start` do not all lie in the line. In F7.2 rows, fields of this form are read several to a
-// vector register as well (read_f72_edited).
+// vector register as well (read_f72_by).
 inline bool scan_edited_real(std::string_view line, std::size_t start, std::size_t width, int decimals,
                              RealShape& shape) {
   if constexpr (std::endian::native != std::endian::little) {
@@ -370,18 +370,14 @@ ParseResult parse_real(std::string_view line, std::size_t start, std::size_t wid
 std::int64_t parse_reals(std::string_view line, std::size_t start, std::size_t width, int decimals, char* first,
                          std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
 namespace detail {
-// F7.2 rows, the fields as the writer edits them (scan_edited_real's form), read four to a vector
-// register (AVX2) or two (SSE4.1) where the processor has it: parse_reals takes this way. Reads the
-// fields from `start` into reals `stride` bytes apart from `first`, a register's fields at a time,
-// while each of them has that form and lies whole in the line; returns how many it read, each the
-// value parse_real gives it. (0 on the portable way, which has no such step.)
+// F7.2 rows read as parse_reals reads them in F7.2: the fields as the writer edits them
+// (scan_edited_real's form) four to a vector register (AVX2) or two (SSE4.1), where the machine has
+// that way (vector_way.h), and the group that holds a field of another form a field at a time; on
+// the portable way a field at a time throughout. parse_reals takes the best way.
 bool read_f72_way_available(VectorWay way);
 VectorWay read_f72_best_way();
-std::int64_t read_f72_edited(VectorWay way, std::string_view line, std::size_t start, char* first,
-                             std::ptrdiff_t stride, std::int64_t n);
-// parse_reals with its F7.2 fields read the given way, where the machine has it.
-std::int64_t parse_reals_by(VectorWay way, std::string_view line, std::size_t start, std::size_t width, int decimals,
-                            char* first, std::ptrdiff_t stride, std::int64_t n, ParseResult& failure);
+std::int64_t read_f72_by(VectorWay way, std::string_view line, std::size_t start, char* first, std::ptrdiff_t stride,
+                         std::int64_t n, ParseResult& failure);
 }  // namespace detail
 // Checks a real as parse_real does, without keeping it.
 ParseResult check_real(std::string_view line, std::size_t start, std::size_t width, int decimals);

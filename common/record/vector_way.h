@@ -1,14 +1,17 @@
 // The ways the record library works through the bytes of a long line: a byte or a word at a time on
 // any machine, 16 bytes at a time (SSE2, or SSE4.1 where a scan needs its byte shuffles) and 32 bytes
-// at a time (AVX2). Each scan of many values (the plain runs of the monthly lines, the F7.2 rows
-// read and edited, the F7.2 rows carried as they stand) has its ways alike:
+// at a time (AVX2). Each scan of many values has its ways alike:
 //
 //   bool SCAN_way_available(VectorWay)   whether the scan has that way and the processor can run it
 //   VectorWay SCAN_best_way()            the widest of them, which the scan takes from its first run on
 //   ... SCAN_by(VectorWay, ...)          the scan the given way; a way not available is a logic_error
 //
-// Every way gives the same result; the unit tests and the differential fuzz target run each way the
-// machine has against the portable one. Internal to the record library.
+// SCAN is plain_run (pass_plain_run_by, read_plain_run_by: the plain runs of the monthly lines),
+// read_f72 and edit_f72 (read_f72_by, edit_f72_by: the F7.2 rows read and edited) and
+// canonical_reals (copy_canonical_reals_by: the F7.2 rows carried as they stand). What runs a way
+// without that check stays inside the library. Every way gives the same result; the unit tests run
+// each way the machine has, and check that each scan has every way of its own the processor has,
+// and the differential fuzz target holds each to the portable one. Internal to the record library.
 #pragma once
 
 #include <cstdint>

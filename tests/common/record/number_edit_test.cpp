@@ -157,8 +157,7 @@ class F72Editing : public ::testing::TestWithParam<detail::VectorWay> {
     if (!detail::edit_f72_way_available(GetParam())) GTEST_SKIP() << "not on this machine";
   }
   void put(std::string& out, const float* first, std::ptrdiff_t stride, std::size_t n) {
-    detail::put_reals_by(GetParam(), out, reinterpret_cast<const char*>(first), stride, static_cast<std::int64_t>(n), 7,
-                         2);
+    detail::edit_f72_by(GetParam(), out, reinterpret_cast<const char*>(first), stride, static_cast<std::int64_t>(n));
   }
 };
 

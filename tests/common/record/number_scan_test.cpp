@@ -727,7 +727,7 @@ class F72Reading : public ::testing::TestWithParam<detail::VectorWay> {
   }
   std::int64_t read(std::string_view line, std::size_t start, float* first, std::ptrdiff_t stride, std::int64_t n,
                     ParseResult& failure) {
-    return detail::parse_reals_by(GetParam(), line, start, 7, 2, reinterpret_cast<char*>(first), stride, n, failure);
+    return detail::read_f72_by(GetParam(), line, start, reinterpret_cast<char*>(first), stride, n, failure);
   }
 };
 

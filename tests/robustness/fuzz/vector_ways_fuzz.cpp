@@ -142,8 +142,8 @@ F72Result read_f72(VectorWay way, const Input& in, std::size_t start, std::int64
   F72Result r;
   r.failure = {ParseStatus::ok, 999999};
   r.table.assign(static_cast<std::size_t>(n) * in.stride, kUntouched);
-  r.read = detail::parse_reals_by(way, in.line, start, 7, 2, reinterpret_cast<char*>(r.table.data()),
-                                  static_cast<std::ptrdiff_t>(in.stride * sizeof(float)), n, r.failure);
+  r.read = detail::read_f72_by(way, in.line, start, reinterpret_cast<char*>(r.table.data()),
+                               static_cast<std::ptrdiff_t>(in.stride * sizeof(float)), n, r.failure);
   return r;
 }
 
@@ -230,8 +230,8 @@ std::string check_f72_editing(const Input& in) {
   for (std::size_t k = 0; k < n; ++k) table[k * in.stride] = real_from(in.line.data() + 5 * k);
   const auto edit = [&](VectorWay way) {
     std::string row = "x";  // put after what the line already holds
-    detail::put_reals_by(way, row, reinterpret_cast<const char*>(table.data()),
-                         static_cast<std::ptrdiff_t>(in.stride * sizeof(float)), static_cast<std::int64_t>(n), 7, 2);
+    detail::edit_f72_by(way, row, reinterpret_cast<const char*>(table.data()),
+                        static_cast<std::ptrdiff_t>(in.stride * sizeof(float)), static_cast<std::int64_t>(n));
     return row;
   };
   const std::string want = edit(VectorWay::portable);
