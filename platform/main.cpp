@@ -7,7 +7,8 @@
 #include "batch_run.h"
 
 int main(int argc, char** argv) {
-  if (!dtk::batch::prepare_process()) {
+  dtk::batch::SignalsAtStart signals;
+  if (!dtk::batch::prepare_process(signals)) {
     std::fputs("batrun: cannot open /dev/null for a closed standard input, output or error\n", stderr);
     return 1;
   }
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   }
   // No failure ends batrun in an abort: memory that cannot be had stops the run with a message.
   try {
-    return dtk::batch::run_batch_file(argv[1]);
+    return dtk::batch::run_batch_file(argv[1], signals);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fputs("batrun: not enough memory; the run stops here\n", stderr);

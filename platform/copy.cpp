@@ -1,0 +1,236 @@
+#include "copy.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_calls.h"
+
+namespace dtk::batch {
+
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (file_calls().stat(a.c_str(), &sa) != 0 || file_calls().stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = file_calls().write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// The copy being written beside its destination: removed again unless it took the destination's
+// place, so that a failure at any step, or an exception on the way, leaves nothing behind.
+class PartialCopy {
+ public:
+  PartialCopy(int fd, std::string path) : file(fd), path(std::move(path)) {}
+  PartialCopy(const PartialCopy&) = delete;
+  PartialCopy& operator=(const PartialCopy&) = delete;
+  ~PartialCopy() {
+    if (!path.empty()) (void)file_calls().unlink(path.c_str());
+  }
+  Descriptor file;
+  std::string path;  // empty once it has taken the destination's place
+};
+
+void complain_not_regular(Console& console, std::string_view shown) {
+  console.complain("batrun: only a regular file or a new one can be written: " + std::string(shown));
+}
+
+// Where a copy onto `to` must land: `to` itself, or the file that a symbolic link `to` leads to,
+// so that a link stays a link and its file receives the copy, as when the file is written through
+// the link. An existing destination must be a regular file that may be written: it is opened for
+// writing (and left as it is) to ask, so that a read-only file is refused as a write would be.
+// The message is given and nothing returned when it may not be written.
+std::optional<std::string> landing_place(Console& console, const std::string& to, struct stat& existing,
+                                         bool& exists) {
+  struct stat link {};
+  exists = file_calls().lstat(to.c_str(), &link) == 0;
+  if (!exists) return to;
+  Descriptor probe(open_regular(to, O_WRONLY));
+  if (probe.get() < 0) {
+    if (probe.get() == kNotRegular) {
+      complain_not_regular(console, to);
+    } else {
+      console.complain_errno("cannot write", to, errno);
+    }
+    probe.take();
+    return std::nullopt;
+  }
+  if (file_calls().fstat(probe.get(), &existing) != 0 || probe.close() != 0) {
+    console.complain_errno("cannot write", to, errno);
+    return std::nullopt;
+  }
+  if (!S_ISLNK(link.st_mode)) return to;
+  char* real = file_calls().realpath(to.c_str(), nullptr);
+  if (real == nullptr) {
+    console.complain_errno("cannot write", to, errno);
+    return std::nullopt;
+  }
+  std::string place(real);
+  std::free(real);
+  return place;
+}
+
+// Copies the bytes and the permission bits (the program files that the run batch file copies in
+// from "sub" must stay executable). The destination is either the whole copy or exactly as it
+// was: the bytes go to a new file beside it, under a name that no batch file can write (it holds
+// blanks, which end a name on a batch line), and that file takes the destination's place by a
+// rename only once its last byte is written and on disk. A destination that existed keeps its
+// owner where the system lets batrun give it.
+bool copy_bytes(Console& console, const std::string& from, const std::string& to) {
+  Descriptor input(open_regular(from, O_RDONLY));
+  if (input.get() < 0) {
+    if (input.get() == kNotRegular) {
+      console.complain(kNoFile);
+    } else {
+      console.complain_errno("cannot read", from, errno);
+    }
+    input.take();
+    return false;
+  }
+  struct stat source {};
+  if (file_calls().fstat(input.get(), &source) != 0) {
+    console.complain_errno("cannot read", from, errno);
+    return false;
+  }
+  struct stat existing {};
+  bool exists = false;
+  const std::optional<std::string> place = landing_place(console, to, existing, exists);
+  if (!place) return false;
+
+  const std::size_t cut = place->rfind('/');
+  std::string templ = place->substr(0, cut + 1) + ".batrun copy XXXXXX";
+  const int fd = file_calls().make_temporary(templ.data());
+  if (fd < 0) {
+    console.complain_errno("cannot write", to, errno);
+    return false;
+  }
+  PartialCopy copy(fd, std::move(templ));
+  Descriptor& output = copy.file;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = file_calls().read(input.get(), buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      console.complain_errno("cannot read", from, errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (!write_all(output.get(), buf.data(), static_cast<std::size_t>(n))) {
+      console.complain_errno("cannot write", to, errno);
+      return false;
+    }
+  }
+  if (input.close() != 0) {
+    console.complain_errno("cannot read", from, errno);
+    return false;
+  }
+  if (exists) (void)file_calls().fchown(output.get(), existing.st_uid, existing.st_gid);
+  (void)file_calls().fchmod(output.get(), source.st_mode & 07777);
+  if (file_calls().fsync(output.get()) != 0 || output.close() != 0 ||
+      file_calls().rename(copy.path.c_str(), place->c_str()) != 0) {
+    console.complain_errno("cannot write", to, errno);
+    return false;
+  }
+  copy.path.clear();
+  return true;
+}
+
+void report_copied(Console& console, int n) { console.say("        " + std::to_string(n) + " file(s) copied.\n"); }
+
+}  // namespace
+
+void run_copy(Run& run, const CommandParts& cmd) {
+  Console& console = run.console;
+  if (cmd.words.size() < 2 || cmd.words.size() > 3) {
+    console.complain(kSyntax);
+    return;
+  }
+  const std::string& src_text = cmd.words[1];
+  const std::optional<Located> src = look_up(console, run.tree, src_text);
+  if (!src) {
+    report_copied(console, 0);
+    return;
+  }
+  const bool listing = has_wildcard(split_path(src_text).parts.back());
+  std::vector<std::string> sources = matching_files(*src, src_text);
+  if (sources.empty()) {
+    console.complain(kNoFile);
+    report_copied(console, 0);
+    return;
+  }
+
+  // The destination: a folder (the current one when none is given) or one file.
+  std::string dest_folder = ".";
+  std::optional<std::string> dest_file;
+  if (cmd.words.size() == 3) {
+    const std::string& dest_text = cmd.words[2];
+    if (has_wildcard(dest_text)) {
+      console.complain("batrun: \"*\" and \"?\" are not supported in the destination of copy: " + dest_text);
+      report_copied(console, 0);
+      return;
+    }
+    const std::optional<Located> dest = look_up(console, run.tree, dest_text);
+    if (!dest) {
+      report_copied(console, 0);
+      return;
+    }
+    if (dest->is_folder) {
+      dest_folder = dest->path();
+    } else if (dest->exists && !dest->is_file) {
+      complain_not_regular(console, dest_text);
+      report_copied(console, 0);
+      return;
+    } else {
+      dest_file = dest->path();
+      if (sources.size() > 1) {
+        console.complain("batrun: several files cannot be copied into the one file " + dest_text);
+        report_copied(console, 0);
+        return;
+      }
+    }
+  }
+
+  int copied = 0;
+  for (const std::string& name : sources) {
+    if (listing) console.say(src->shown + name + "\n");
+    const std::string from = src->folder + "/" + name;
+    std::string to;
+    if (dest_file) {
+      to = *dest_file;
+    } else {
+      // A file of that name in any case of letters is replaced under its own name.
+      std::optional<Entry> existing = find_entry(dest_folder, name);
+      if (existing && existing->folder) {
+        console.complain("batrun: a folder stands in the way of " + name);
+        continue;
+      }
+      if (existing && !existing->file) {
+        complain_not_regular(console, existing->name);
+        continue;
+      }
+      to = dest_folder + "/" + (existing ? existing->name : name);
+    }
+    if (same_file(from, to)) {
+      console.complain("The file cannot be copied onto itself.");
+      continue;
+    }
+    if (copy_bytes(console, from, to)) ++copied;
+  }
+  report_copied(console, copied);
+}
+
+}  // namespace dtk::batch
