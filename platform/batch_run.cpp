@@ -262,6 +262,8 @@ int run_batch_file(std::string_view name, const SignalsAtStart& signals) {
     console.complain("batrun: cannot write standard output: " + std::string(std::strerror(console.out_error())));
     return 1;
   }
+  // A message or the last line lost on standard error: nobody has heard of the failures.
+  if (console.err_error() != 0) return 1;
   return 0;
 }
 

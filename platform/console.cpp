@@ -16,9 +16,9 @@ void Console::flush() {
 
 void Console::complain(std::string_view text) {
   flush();
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  const bool written = std::fwrite(text.data(), 1, text.size(), stderr) == text.size() &&
+                       std::fputc('\n', stderr) != EOF && std::fflush(stderr) == 0;
+  if (!written && err_error_ == 0) err_error_ = errno != 0 ? errno : EIO;
   std::string_view first = text.substr(0, text.find('\n'));
   if (first.substr(0, 8) == "batrun: ") first.remove_prefix(8);
   if (!first.empty() && first.back() == ',') first.remove_suffix(1);

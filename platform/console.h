@@ -33,11 +33,14 @@ class Console {
   bool line_failed() const { return failed_; }
   const std::string& why() const { return why_; }
 
-  // The first error met in writing standard output (0: none).
+  // The first error met in writing standard output, and in writing standard error (0: none). A
+  // message that could not be written ends the run with exit code 1, as lost output does.
   int out_error() const { return out_error_; }
+  int err_error() const { return err_error_; }
 
  private:
   int out_error_ = 0;
+  int err_error_ = 0;
   bool failed_ = false;
   std::string why_;
 };

@@ -60,6 +60,11 @@ bool mount_small_disk(const fs::path& dir) {
                 open((root / "io/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
   if (how.out == Std::broken_pipe) fds[1] = pipe_out;
   const Std kinds[3] = {how.in, how.out, how.err};
+  for (int fd = 1; fd < 3; ++fd) {
+    if (kinds[fd] != Std::full) continue;
+    close(fds[fd]);
+    fds[fd] = open("/dev/full", O_WRONLY);
+  }
   if (chdir((root / "tree" / how.folder).c_str()) != 0) _exit(126);
   for (int fd = 0; fd < 3; ++fd) {
     if (kinds[fd] != Std::closed) dup2(fds[fd], fd);

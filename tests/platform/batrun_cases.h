@@ -32,7 +32,8 @@ std::string echo(const std::string& folder, const std::string& command);
 // start batrun by hand with some of them closed, standard output a pipe that nobody reads, a
 // file-size or memory limit, or a folder that is a small file system of its own.
 
-enum class Std { file, closed, broken_pipe };
+// A standard stream: a file beside the tree, closed, a pipe that nobody reads, or the full device.
+enum class Std { file, closed, broken_pipe, full };
 
 struct Launch {
   std::map<std::string, std::string> files;        // laid under the tree, by path

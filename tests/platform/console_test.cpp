@@ -1,4 +1,5 @@
-// batrun's console: standard input, output and error closed, or standard output read by nobody.
+// batrun's console: standard input, output and error closed, standard output read by nobody, and
+// standard output or error that cannot be written.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,44 @@ TEST(Batrun, StandardOutputWithoutReader) {
                                 "batrun: cannot write standard output: Broken pipe\n"));
   EXPECT_TRUE(same_bytes(r.files["out.txt"], "probe prog.exe\n"));
   EXPECT_TRUE(same_bytes(r.files["copy.txt"], "probe prog.exe\n"));
+}
+
+// A message or the last line that cannot reach standard error (a full disk, /dev/full) gives exit
+// code 1 at the end, as standard output does, so that a run whose failures reached nobody never
+// ends as a clean run. Every line is still taken; a run that had nothing to say ends with 0.
+TEST(Batrun, StandardErrorOrOutputThatCannotBeWritten) {
+  const std::vector<std::string> failing = {"copy missing.txt x.txt", "copy out.txt copy.txt"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    Std out, err;
+    int code;
+    std::string expected_out;
+    std::string expected_err;
+  };
+  const Case cases[] = {
+      {"standard error full, a line failed", failing, Std::file, Std::full, 1,
+       echo("case", failing[0]) + "        0 file(s) copied.\n" + echo("case", failing[1]) +
+           "        1 file(s) copied.\n",
+       ""},
+      {"standard error full, nothing to say", {"copy out.txt copy.txt"}, Std::file, Std::full, 0,
+       echo("case", "copy out.txt copy.txt") + "        1 file(s) copied.\n", ""},
+      {"standard output full", {"copy out.txt copy.txt"}, Std::full, Std::file, 1, "",
+       "batrun: cannot write standard output: No space left on device\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Launch how;
+    how.files = {{"case/t.bat", crlf(k.lines)}, {"case/out.txt", "out"}};
+    how.out = k.out;
+    how.err = k.err;
+    RawRun r = launch(how);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), k.code);
+    EXPECT_TRUE(same_bytes(r.out, k.expected_out));
+    EXPECT_TRUE(same_bytes(r.err, k.expected_err));
+    EXPECT_TRUE(same_bytes(r.files["case/copy.txt"], "out"));  // every line was taken
+  }
 }
 
 }  // namespace
