@@ -22,6 +22,10 @@ namespace {
 // end.
 constexpr int kMaxDepth = 8;
 
+// The exit code of a nested run in which a line failed: the run that started it counts it as a
+// failed program and quotes its line. The outermost run ends with 0 whatever its lines met.
+constexpr int kNestedRunFailed = 3;
+
 // How many batrun runs enclose this one: 0 without the variable, or when it holds anything else
 // than digits (it is batrun's own; nobody else sets it).
 int enclosing_runs() {
@@ -257,13 +261,15 @@ int run_batch_file(std::string_view name, const SignalsAtStart& signals) {
     take_line(run, line);
   }
   console.flush();
-  if (const std::string last = summary(run.tally); !last.empty()) console.complain(last);
+  const std::string last = summary(run.tally);
+  if (!last.empty()) console.complain(last);
   if (console.out_error() != 0) {
     console.complain("batrun: cannot write standard output: " + std::string(std::strerror(console.out_error())));
     return 1;
   }
   // A message or the last line lost on standard error: nobody has heard of the failures.
   if (console.err_error() != 0) return 1;
+  if (run.depth > 1 && !last.empty()) return kNestedRunFailed;
   return 0;
 }
 

@@ -23,7 +23,7 @@ bool prepare_process(SignalsAtStart& found);
 // ".bat" added when the name has no extension and no file has it). Returns 0 once every line has
 // been taken, whatever the commands and programs met; 1 when the batch file cannot be read, or
 // when standard output or a message on standard error could not be written (the run still goes to
-// its end).
+// its end); 3 for a nested run (one started by a run) in which a line failed.
 int run_batch_file(std::string_view name, const SignalsAtStart& signals = {});
 
 // Runs one trimmed, non-empty command line (no echo) as a run of its own in the current folder.

@@ -160,9 +160,35 @@ TEST(Batrun, NestingEndsAtEightLevels) {
   std::string out;
   for (int i = 0; i < 8; ++i) out += echo("case", "batrun loop.bat");
   EXPECT_TRUE(same_bytes(r.out, out));
-  EXPECT_TRUE(same_bytes(r.err, "batrun: batch files nested more than 8 deep are refused: loop.bat\n"
-                                "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 1)\n"));
+  // The eighth run counts the refused ninth as a failed program and ends with 3, and so each run
+  // around it; the outermost ends with 0.
+  std::string err = "batrun: batch files nested more than 8 deep are refused: loop.bat\n"
+                    "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 1)\n";
+  for (int i = 0; i < 7; ++i) err += "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 3)\n";
+  EXPECT_TRUE(same_bytes(r.err, err));
   r.expect_files({});
+}
+
+// A nested run in which a line failed ends with exit code 3, so that the run that started it
+// counts it as a failed program and quotes its line; one in which every line went well ends with 0.
+TEST(Batrun, NestedRunThatFailedIsAFailedProgram) {
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({"batrun bad.bat", "batrun good.bat"}))
+      .file("bad.bat", crlf({"copy missing.txt x.txt"}))
+      .file("good.bat", crlf({"copy a.txt b.txt"}))
+      .file("a.txt", "a")
+      .executable("batrun", dtk::testing::program_path("batrun"));
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.out, echo("case", "batrun bad.bat") + echo("case", "copy missing.txt x.txt") +
+                                    "        0 file(s) copied.\n" + echo("case", "batrun good.bat") +
+                                    echo("case", "copy a.txt b.txt") + "        1 file(s) copied.\n"));
+  EXPECT_TRUE(same_bytes(r.err, "The system cannot find the file specified.\n"
+                                "batrun: 1 of 1 copy command failed; the first: \"copy missing.txt x.txt\" "
+                                "(The system cannot find the file specified.)\n"
+                                "batrun: 1 of 2 programs failed; the first: \"batrun bad.bat\" (exit code 3)\n"));
+  r.expect_files({{"b.txt", "a"}});
 }
 
 // A run started by a run keeps the outer run's tree: a batch file at the top of the tree cannot
@@ -186,7 +212,8 @@ TEST(Batrun, NestedRunKeepsTheOuterTree) {
   const std::string out_of_tree = "the path leads out of the folder tree of this run: ";
   EXPECT_TRUE(same_bytes(r.err, "batrun: " + out_of_tree + "..\\escaped.txt\nbatrun: " + out_of_tree + "..\n" +
                                     "batrun: 1 of 2 copy commands failed, 1 of 1 cd command failed; the first: \"" +
-                                    inner[0] + "\" (" + out_of_tree + "..\\escaped.txt)\n"));
+                                    inner[0] + "\" (" + out_of_tree + "..\\escaped.txt)\n" +
+                                    "batrun: 1 of 1 program failed; the first: \"batrun inner.bat\" (exit code 3)\n"));
   r.expect_files({{"top/kobramund/x.txt", "x"}});
 
   setenv("BATRUN_DEPTH", "1", 1);
