@@ -130,6 +130,7 @@ PathParts split_path(std::string_view path) {
   PathParts r;
   r.rooted = (!path.empty() && path[0] == '\\') || (path.size() >= 2 && path[1] == ':');
   r.has_slash = path.find('/') != std::string_view::npos;
+  r.names_folder = !path.empty() && path.back() == '\\';
   std::size_t b = 0;
   while (b <= path.size()) {
     std::size_t e = path.find('\\', b);

@@ -62,11 +62,13 @@ bool listing_order(const std::string& a, const std::string& b);
 
 // A path of the batch file split at "\". Empty parts (doubled or trailing "\") are dropped;
 // `rooted` tells that the path began at the root or a drive ("\x", "C:x"), which the layer does
-// not follow, and `has_slash` that it holds a "/", which cmd reads as a switch, not a separator.
+// not follow, `has_slash` that it holds a "/", which cmd reads as a switch, not a separator, and
+// `names_folder` that it ends with "\", so that its last part can only be a folder.
 struct PathParts {
   std::vector<std::string> parts;
   bool rooted = false;
   bool has_slash = false;
+  bool names_folder = false;
 };
 PathParts split_path(std::string_view path);
 

@@ -154,6 +154,9 @@ Located Tree::locate(std::string_view written) const {
     r.name = last;
     r.miss = Miss::no_entry;
   }
+  // "x\" names the folder x: when there is none, its path is missing, and nothing may be made
+  // under that name.
+  if (pp.names_folder && !r.is_folder) r.miss = Miss::no_folder;
   return r;
 }
 

@@ -125,7 +125,9 @@ TEST(BatchPaths, SplitAtBackslash) {
   EXPECT_EQ(p.parts, (Lines{"kobrast", "spi1.ser"}));
   EXPECT_FALSE(p.rooted);
   EXPECT_FALSE(p.has_slash);
+  EXPECT_FALSE(p.names_folder);
   EXPECT_EQ(split_path("..\\kobramund\\").parts, (Lines{"..", "kobramund"}));
+  EXPECT_TRUE(split_path("..\\kobramund\\").names_folder);  // its last part is a folder
   EXPECT_EQ(split_path("a\\\\b").parts, (Lines{"a", "b"}));
   EXPECT_TRUE(split_path("\\kobrast").rooted);
   EXPECT_TRUE(split_path("C:\\kobrast").rooted);

@@ -170,6 +170,35 @@ TEST(Batrun, PathsStayInTheTree) {
   r.expect_files({{"top/kobrast/a.ser", "a"}, {"top/kobramund/x.txt", "x"}});
 }
 
+// A path that ends with "\\" names a folder: when there is no such folder the line fails as a
+// missing path does, and no file is made or replaced under that name.
+TEST(Batrun, PathEndingInBackslashNamesAFolder) {
+  const std::vector<std::string> lines = {"copy spi1.ser ..\\kobramund\\", "copy a.txt f.txt\\", "copy f.txt\\ g.txt",
+                                          "prog.exe >newdir\\",          "del f.txt\\",        "copy spi1.ser sub\\"};
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .working_folder("top/kobrast")
+      .file("top/kobrast/t.bat", crlf(lines))
+      .file("top/kobrast/spi1.ser", "spi1")
+      .file("top/kobrast/a.txt", "a")
+      .file("top/kobrast/f.txt", "f")
+      .folder("top/kobrast/sub")
+      .executable("top/kobrast/prog.exe", kProbe);
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string no_path = "The system cannot find the path specified.\n";
+  EXPECT_TRUE(same_bytes(r.err, no_path + no_path + no_path + no_path + no_path +
+                                    "batrun: 3 of 4 copy commands failed, 1 of 1 del command failed, 1 line not run; "
+                                    "the first: \"copy spi1.ser ..\\kobramund\\\" (" +
+                                    no_path.substr(0, no_path.size() - 1) + ")\n"));
+  const std::string none = "        0 file(s) copied.\n";
+  EXPECT_TRUE(same_bytes(r.out, echo("kobrast", lines[0]) + none + echo("kobrast", lines[1]) + none +
+                                    echo("kobrast", lines[2]) + none + echo("kobrast", lines[3]) +
+                                    echo("kobrast", lines[4]) + echo("kobrast", lines[5]) +
+                                    "        1 file(s) copied.\n"));
+  r.expect_files({{"top/kobrast/sub/spi1.ser", "spi1"}});
+}
+
 // ---- del and cd in process, a call failing -----------------------------------------------------
 
 dtk::batch::FileCalls system_calls;
