@@ -45,10 +45,10 @@ int enclosing_runs() {
 constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 24;
 constexpr std::size_t kMaxLineLength = 8191;
 
-// Reads the batch file `name` into `text`; false, with the message given, when it cannot be read
-// or is beyond the caps.
-bool read_batch_file(Console& console, const std::string& name, std::string& text) {
-  Descriptor file(open_regular(name, O_RDONLY));
+// Reads the batch file `name` (at `path`) into `text`; false, with the message given, when it
+// cannot be read or is beyond the caps.
+bool read_batch_file(Console& console, const std::string& path, const std::string& name, std::string& text) {
+  Descriptor file(open_regular(path, O_RDONLY));
   if (file.get() < 0) {
     if (file.get() == kNotRegular) errno = EINVAL;
     file.take();
@@ -218,7 +218,7 @@ bool prepare_process(SignalsAtStart& found) {
 
 void run_command(std::string_view line) {
   Run run;
-  if (!run.tree.settle(run.console, nullptr, "")) return;
+  if (!run.tree.settle(run.console, nullptr, nullptr, "")) return;
   take_line(run, line);
 }
 
@@ -238,15 +238,19 @@ int run_batch_file(std::string_view name, const SignalsAtStart& signals) {
     console.complain("batrun: give the name of a batch file of the current folder: " + written);
     return 1;
   }
-  if (!run.tree.settle(console, enclosing > 0 ? std::getenv(kTreeVariable) : nullptr, written)) return 1;
-  std::optional<Entry> entry = find_entry(".", written);
-  if ((!entry || !entry->file) && written.find('.') == std::string::npos) entry = find_entry(".", written + ".bat");
+  if (!run.tree.settle(console, enclosing > 0 ? std::getenv(kTreeVariable) : nullptr,
+                       enclosing > 0 ? std::getenv(kFolderVariable) : nullptr, written)) {
+    return 1;
+  }
+  const std::string here = run.tree.folder();
+  std::optional<Entry> entry = find_entry(here, written);
+  if ((!entry || !entry->file) && written.find('.') == std::string::npos) entry = find_entry(here, written + ".bat");
   if (!entry || !entry->file) {
     console.complain("batrun: no batch file " + written + " in this folder");
     return 1;
   }
   std::string text;
-  if (!read_batch_file(console, entry->name, text)) return 1;
+  if (!read_batch_file(console, run.tree.current().child(entry->name).system, entry->name, text)) return 1;
   std::string_view rest = text;
   std::string raw;
   while (next_line(rest, raw)) {

@@ -54,29 +54,28 @@ void complain_not_regular(Console& console, std::string_view shown) {
 // the link. An existing destination must be a regular file that may be written: it is opened for
 // writing (and left as it is) to ask, so that a read-only file is refused as a write would be.
 // The message is given and nothing returned when it may not be written.
-std::optional<std::string> landing_place(Console& console, const std::string& to, struct stat& existing,
-                                         bool& exists) {
+std::optional<std::string> landing_place(Console& console, const Place& to, struct stat& existing, bool& exists) {
   struct stat link {};
-  exists = file_calls().lstat(to.c_str(), &link) == 0;
-  if (!exists) return to;
-  Descriptor probe(open_regular(to, O_WRONLY));
+  exists = file_calls().lstat(to.system.c_str(), &link) == 0;
+  if (!exists) return to.system;
+  Descriptor probe(open_regular(to.system, O_WRONLY));
   if (probe.get() < 0) {
     if (probe.get() == kNotRegular) {
-      complain_not_regular(console, to);
+      complain_not_regular(console, to.shown);
     } else {
-      console.complain_errno("cannot write", to, errno);
+      console.complain_errno("cannot write", to.shown, errno);
     }
     probe.take();
     return std::nullopt;
   }
   if (file_calls().fstat(probe.get(), &existing) != 0 || probe.close() != 0) {
-    console.complain_errno("cannot write", to, errno);
+    console.complain_errno("cannot write", to.shown, errno);
     return std::nullopt;
   }
-  if (!S_ISLNK(link.st_mode)) return to;
-  char* real = file_calls().realpath(to.c_str(), nullptr);
+  if (!S_ISLNK(link.st_mode)) return to.system;
+  char* real = file_calls().realpath(to.system.c_str(), nullptr);
   if (real == nullptr) {
-    console.complain_errno("cannot write", to, errno);
+    console.complain_errno("cannot write", to.shown, errno);
     return std::nullopt;
   }
   std::string place(real);
@@ -90,20 +89,20 @@ std::optional<std::string> landing_place(Console& console, const std::string& to
 // blanks, which end a name on a batch line), and that file takes the destination's place by a
 // rename only once its last byte is written and on disk. A destination that existed keeps its
 // owner where the system lets batrun give it.
-bool copy_bytes(Console& console, const std::string& from, const std::string& to) {
-  Descriptor input(open_regular(from, O_RDONLY));
+bool copy_bytes(Console& console, const Place& from, const Place& to) {
+  Descriptor input(open_regular(from.system, O_RDONLY));
   if (input.get() < 0) {
     if (input.get() == kNotRegular) {
       console.complain(kNoFile);
     } else {
-      console.complain_errno("cannot read", from, errno);
+      console.complain_errno("cannot read", from.shown, errno);
     }
     input.take();
     return false;
   }
   struct stat source {};
   if (file_calls().fstat(input.get(), &source) != 0) {
-    console.complain_errno("cannot read", from, errno);
+    console.complain_errno("cannot read", from.shown, errno);
     return false;
   }
   struct stat existing {};
@@ -115,7 +114,7 @@ bool copy_bytes(Console& console, const std::string& from, const std::string& to
   std::string templ = place->substr(0, cut + 1) + ".batrun copy XXXXXX";
   const int fd = file_calls().make_temporary(templ.data());
   if (fd < 0) {
-    console.complain_errno("cannot write", to, errno);
+    console.complain_errno("cannot write", to.shown, errno);
     return false;
   }
   PartialCopy copy(fd, std::move(templ));
@@ -125,24 +124,24 @@ bool copy_bytes(Console& console, const std::string& from, const std::string& to
     ssize_t n = file_calls().read(input.get(), buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      console.complain_errno("cannot read", from, errno);
+      console.complain_errno("cannot read", from.shown, errno);
       return false;
     }
     if (n == 0) break;
     if (!write_all(output.get(), buf.data(), static_cast<std::size_t>(n))) {
-      console.complain_errno("cannot write", to, errno);
+      console.complain_errno("cannot write", to.shown, errno);
       return false;
     }
   }
   if (input.close() != 0) {
-    console.complain_errno("cannot read", from, errno);
+    console.complain_errno("cannot read", from.shown, errno);
     return false;
   }
   if (exists) (void)file_calls().fchown(output.get(), existing.st_uid, existing.st_gid);
   (void)file_calls().fchmod(output.get(), source.st_mode & 07777);
   if (file_calls().fsync(output.get()) != 0 || output.close() != 0 ||
       file_calls().rename(copy.path.c_str(), place->c_str()) != 0) {
-    console.complain_errno("cannot write", to, errno);
+    console.complain_errno("cannot write", to.shown, errno);
     return false;
   }
   copy.path.clear();
@@ -174,8 +173,8 @@ void run_copy(Run& run, const CommandParts& cmd) {
   }
 
   // The destination: a folder (the current one when none is given) or one file.
-  std::string dest_folder = ".";
-  std::optional<std::string> dest_file;
+  Place dest_folder = run.tree.current();
+  std::optional<Place> dest_file;
   if (cmd.words.size() == 3) {
     const std::string& dest_text = cmd.words[2];
     if (has_wildcard(dest_text)) {
@@ -189,13 +188,13 @@ void run_copy(Run& run, const CommandParts& cmd) {
       return;
     }
     if (dest->is_folder) {
-      dest_folder = dest->path();
+      dest_folder = dest->path;
     } else if (dest->exists && !dest->is_file) {
       complain_not_regular(console, dest_text);
       report_copied(console, 0);
       return;
     } else {
-      dest_file = dest->path();
+      dest_file = dest->path;
       if (sources.size() > 1) {
         console.complain("batrun: several files cannot be copied into the one file " + dest_text);
         report_copied(console, 0);
@@ -207,13 +206,13 @@ void run_copy(Run& run, const CommandParts& cmd) {
   int copied = 0;
   for (const std::string& name : sources) {
     if (listing) console.say(src->shown + name + "\n");
-    const std::string from = src->folder + "/" + name;
-    std::string to;
+    const Place from = src->folder.child(name);
+    Place to;
     if (dest_file) {
       to = *dest_file;
     } else {
       // A file of that name in any case of letters is replaced under its own name.
-      std::optional<Entry> existing = find_entry(dest_folder, name);
+      std::optional<Entry> existing = find_entry(dest_folder.system, name);
       if (existing && existing->folder) {
         console.complain("batrun: a folder stands in the way of " + name);
         continue;
@@ -222,9 +221,9 @@ void run_copy(Run& run, const CommandParts& cmd) {
         complain_not_regular(console, existing->name);
         continue;
       }
-      to = dest_folder + "/" + (existing ? existing->name : name);
+      to = dest_folder.child(existing ? existing->name : name);
     }
-    if (same_file(from, to)) {
+    if (same_file(from.system, to.system)) {
       console.complain("The file cannot be copied onto itself.");
       continue;
     }

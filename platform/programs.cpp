@@ -45,7 +45,7 @@ bool open_redirects(Console& console, const Tree& tree, const std::vector<Redire
     const std::optional<Located> loc = look_up(console, tree, r.target);
     if (!loc) return false;
     if (r.kind == RedirectKind::input) {
-      const int fd = loc->is_file ? open_regular(loc->path(), O_RDONLY) : kNotRegular;
+      const int fd = loc->is_file ? open_regular(loc->path.system, O_RDONLY) : kNotRegular;
       if (fd >= 0) {
         files.in.reset(fd);
         continue;
@@ -62,9 +62,9 @@ bool open_redirects(Console& console, const Tree& tree, const std::vector<Redire
       return false;
     }
     const int flags = O_WRONLY | O_CREAT | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
-    const int fd = loc->exists && !loc->is_file ? kNotRegular : open_regular(loc->path(), flags);
+    const int fd = loc->exists && !loc->is_file ? kNotRegular : open_regular(loc->path.system, flags);
     if (fd >= 0) {
-      if (!loc->exists) created.push_back(loc->path());
+      if (!loc->exists) created.push_back(loc->path.system);
       files.out.reset(fd);
       continue;
     }
@@ -78,19 +78,21 @@ bool open_redirects(Console& console, const Tree& tree, const std::vector<Redire
   return true;
 }
 
-// The environment of a started program: batrun's own, with the run's depth and the top of its tree.
+// The environment of a started program: batrun's own, with the run's depth, the top of its tree
+// and its current folder as written, for a batrun that the program may be.
 class ChildEnvironment {
  public:
   explicit ChildEnvironment(const Run& run) {
-    const std::string depth = std::string(kDepthVariable) + "=";
-    const std::string top = std::string(kTreeVariable) + "=";
+    own_.push_back(std::string(kDepthVariable) + "=" + std::to_string(run.depth));
+    own_.push_back(std::string(kTreeVariable) + "=" + run.tree.top());
+    own_.push_back(std::string(kFolderVariable) + "=" + run.tree.folder());
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view entry(*e);
-      if (entry.substr(0, depth.size()) == depth || entry.substr(0, top.size()) == top) continue;
-      pointers_.push_back(*e);
+      const auto replaced = [&entry](const std::string& own) {
+        return entry.substr(0, own.find('=') + 1) == std::string_view(own).substr(0, own.find('=') + 1);
+      };
+      if (std::none_of(own_.begin(), own_.end(), replaced)) pointers_.push_back(*e);
     }
-    own_.push_back(depth + std::to_string(run.depth));
-    own_.push_back(top + run.tree.top());
     for (std::string& s : own_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
   }
@@ -118,7 +120,7 @@ bool run_program(Run& run, const CommandParts& cmd) {
     complain_unknown(console, name);
     return false;
   }
-  const std::string path = prog.path();
+  const std::string path = prog.path.system;
   // A program that cannot start leaves no ">" file behind: whether it may be executed is asked
   // before any redirection is opened, and the files that the line made are removed again when the
   // start fails all the same (a file in no format the system can run, say).

@@ -31,10 +31,13 @@ struct Tally {
 };
 
 // A batch file may start batrun on another batch file, or on itself. Each run passes its own depth
-// to the programs it starts in the environment variable BATRUN_DEPTH, and the top of its folder
-// tree in BATRUN_TREE: a run started by a run keeps the outer run's tree, wherever it starts in it.
+// to the programs it starts in the environment variable BATRUN_DEPTH, the top of its folder tree in
+// BATRUN_TREE and its current folder as written in BATRUN_FOLDER: a run started by a run keeps the
+// outer run's tree, wherever it starts in it, and its current folder as written when it starts
+// there.
 inline constexpr const char* kDepthVariable = "BATRUN_DEPTH";
 inline constexpr const char* kTreeVariable = "BATRUN_TREE";
+inline constexpr const char* kFolderVariable = "BATRUN_FOLDER";
 
 struct Run {
   Console console;

@@ -20,20 +20,27 @@ std::optional<std::string> current_folder() {
   return std::string(buf.data());
 }
 
-// Walks the folders of `parts` from the current folder; nothing when one is missing.
-std::optional<std::string> walk_folders(const std::vector<std::string>& parts, std::size_t count) {
-  std::string dir = ".";
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& p = parts[i];
-    if (p == "." || p == "..") {
-      dir += "/" + p;
-      continue;
-    }
-    std::optional<Entry> e = find_entry(dir, p);
-    if (!e || !e->folder) return std::nullopt;
-    dir += "/" + e->name;
+// Whether `path` is absolute and names no empty, "." or ".." part: a path as written, which the
+// system takes as it reads.
+bool plain_absolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path == "/") return true;
+  std::size_t b = 1;
+  while (b <= path.size()) {
+    std::size_t e = path.find('/', b);
+    if (e == std::string_view::npos) e = path.size();
+    const std::string_view part = path.substr(b, e - b);
+    if (part.empty() || part == "." || part == "..") return false;
+    b = e + 1;
   }
-  return dir;
+  return true;
+}
+
+// Whether two paths name the same folder.
+bool same_folder(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return file_calls().stat(a.c_str(), &sa) == 0 && file_calls().stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Paths that the layer does not follow at all: the message, and true.
@@ -80,44 +87,83 @@ std::optional<Entry> find_entry(const std::string& dir, std::string_view name) {
   return found;
 }
 
-bool Tree::settle(Console& console, const char* outer_top, const std::string& written) {
-  const std::optional<std::string> here = current_folder();
-  if (!here) {
-    console.complain_errno("cannot find the current folder for", written, errno);
-    return false;
+Place Place::child(const std::string& name) const {
+  return {shown + "/" + name, system == "/" ? system + name : system + "/" + name};
+}
+
+std::string Tree::system_path(const std::vector<std::string>& folders) const {
+  std::string path = top_;
+  for (const std::string& f : folders) {
+    if (path != "/") path += '/';
+    path += f;
   }
-  if (outer_top == nullptr || outer_top[0] != '/') {
-    if (*here == "/") {
-      level_ = 0;
-      top_ = *here;
+  return path;
+}
+
+bool Tree::settle(Console& console, const char* outer_top, const char* outer_folder, const std::string& written) {
+  const bool nested = outer_top != nullptr && plain_absolute(outer_top);
+  // A nested run starts where the enclosing run stood, as that run wrote its path, when it is that
+  // very folder (a program may have moved on to another before it started batrun).
+  std::string here;
+  if (nested && outer_folder != nullptr && plain_absolute(outer_folder) && same_folder(outer_folder, ".")) {
+    here = outer_folder;
+  } else {
+    const std::optional<std::string> cwd = current_folder();
+    if (!cwd) {
+      console.complain_errno("cannot find the current folder for", written, errno);
+      return false;
+    }
+    here = *cwd;
+  }
+  below_.clear();
+  if (!nested) {
+    if (here == "/") {
+      top_ = here;
       return true;
     }
-    level_ = 1;
-    const std::size_t cut = here->rfind('/');
-    top_ = cut == 0 ? std::string("/") : here->substr(0, cut);
+    const std::size_t cut = here.rfind('/');
+    top_ = cut == 0 ? std::string("/") : here.substr(0, cut);
+    below_.push_back(here.substr(cut + 1));
     return true;
   }
   const std::string top(outer_top);
   const std::string prefix = top == "/" ? top : top + "/";
-  if (*here != top && here->compare(0, prefix.size(), prefix) != 0) {
+  if (here != top && here.compare(0, prefix.size(), prefix) != 0) {
     console.complain("batrun: the batch file lies outside the folder tree of the run that started it: " + written);
     return false;
   }
-  // One level for each "/" from the one that ends the top on.
-  level_ = *here == top ? 0
-                        : static_cast<int>(std::count(here->begin() + static_cast<std::ptrdiff_t>(prefix.size() - 1),
-                                                      here->end(), '/'));
   top_ = top;
+  // The folders from the top down, one for each part after the top.
+  if (here != top) {
+    std::size_t b = prefix.size();
+    while (b <= here.size()) {
+      std::size_t e = here.find('/', b);
+      if (e == std::string::npos) e = here.size();
+      below_.push_back(here.substr(b, e - b));
+      b = e + 1;
+    }
+  }
   return true;
 }
 
-std::optional<std::string> Tree::folder() const { return current_folder(); }
-
 std::string Tree::label() const {
-  const std::optional<std::string> cwd = current_folder();
-  if (!cwd) return "?";
-  if (*cwd == "/") return *cwd;
-  return cwd->substr(cwd->rfind('/') + 1);
+  if (!below_.empty()) return below_.back();
+  if (top_ == "/") return top_;
+  return top_.substr(top_.rfind('/') + 1);
+}
+
+bool Tree::step(std::vector<std::string>& folders, std::string& shown, const std::string& part) const {
+  if (part == "..") {
+    folders.pop_back();  // a path is checked not to climb above the top before it is walked
+  } else if (part != ".") {
+    std::optional<Entry> e = find_entry(system_path(folders), part);
+    if (!e || !e->folder) return false;
+    folders.push_back(e->name);
+    shown += "/" + e->name;
+    return true;
+  }
+  shown += "/" + part;
+  return true;
 }
 
 Located Tree::locate(std::string_view written) const {
@@ -127,25 +173,30 @@ Located Tree::locate(std::string_view written) const {
     r.miss = Miss::bad_path;
     return r;
   }
-  if (level_ + climb(pp.parts).lowest < 0) {
+  if (static_cast<int>(below_.size()) + climb(pp.parts).lowest < 0) {
     r.miss = Miss::escapes;
     return r;
   }
-  std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size() - 1);
-  if (!dir) {
-    r.miss = Miss::no_folder;
-    return r;
+  std::vector<std::string> folders = below_;
+  std::string shown = ".";
+  for (std::size_t i = 0; i + 1 < pp.parts.size(); ++i) {
+    if (!step(folders, shown, pp.parts[i])) {
+      r.miss = Miss::no_folder;
+      return r;
+    }
   }
-  r.folder = *dir;
+  r.folder = {shown, system_path(folders)};
   std::size_t cut = written.rfind('\\');
   r.shown = cut == std::string_view::npos ? "" : std::string(written.substr(0, cut + 1));
   const std::string& last = pp.parts.back();
   if (last == "." || last == "..") {
+    step(folders, shown, last);
     r.name = last;
+    r.path = {shown, system_path(folders)};
     r.exists = r.is_folder = true;
     return r;
   }
-  if (std::optional<Entry> e = find_entry(r.folder, last)) {
+  if (std::optional<Entry> e = find_entry(r.folder.system, last)) {
     r.name = e->name;
     r.exists = true;
     r.is_folder = e->folder;
@@ -154,7 +205,8 @@ Located Tree::locate(std::string_view written) const {
     r.name = last;
     r.miss = Miss::no_entry;
   }
-  // "x\" names the folder x: when there is none, its path is missing, and nothing may be made
+  r.path = r.folder.child(r.name);
+  // "x\\" names the folder x: when there is none, its path is missing, and nothing may be made
   // under that name.
   if (pp.names_folder && !r.is_folder) r.miss = Miss::no_folder;
   return r;
@@ -162,24 +214,26 @@ Located Tree::locate(std::string_view written) const {
 
 void Tree::change(Console& console, const std::string& target) {
   PathParts pp = split_path(target);
-  const Climb moves = climb(pp.parts);
   Miss miss = Miss::none;
   if (pp.rooted || pp.has_slash) {
     miss = Miss::bad_path;
-  } else if (level_ + moves.lowest < 0) {
+  } else if (static_cast<int>(below_.size()) + climb(pp.parts).lowest < 0) {
     miss = Miss::escapes;
   }
   if (refused(console, miss, target)) return;
-  std::optional<std::string> dir = walk_folders(pp.parts, pp.parts.size());
-  if (!dir) {
-    console.complain(kNoPath);
-    return;
+  std::vector<std::string> folders = below_;
+  std::string shown = ".";
+  for (const std::string& part : pp.parts) {
+    if (!step(folders, shown, part)) {
+      console.complain(kNoPath);
+      return;
+    }
   }
-  if (file_calls().chdir(dir->c_str()) != 0) {
+  if (file_calls().chdir(system_path(folders).c_str()) != 0) {
     console.complain_errno("cannot change to", target, errno);
     return;
   }
-  level_ += moves.net;
+  below_ = std::move(folders);
 }
 
 std::optional<Located> look_up(Console& console, const Tree& tree, std::string_view written) {
@@ -196,7 +250,7 @@ std::vector<std::string> matching_files(const Located& loc, std::string_view wri
   std::vector<std::string> names;
   std::string pattern = split_path(written).parts.back();
   if (has_wildcard(pattern)) {
-    for (const Entry& e : list_folder(loc.folder)) {
+    for (const Entry& e : list_folder(loc.folder.system)) {
       if (e.file && wildcard_match(pattern, e.name)) names.push_back(e.name);
     }
   } else if (loc.is_file) {
@@ -207,7 +261,7 @@ std::vector<std::string> matching_files(const Located& loc, std::string_view wri
 
 void run_cd(Console& console, Tree& tree, const std::string& target) {
   if (target.empty()) {
-    if (const std::optional<std::string> cwd = tree.folder()) console.say(*cwd + "\n");
+    console.say(tree.folder() + "\n");
     return;
   }
   tree.change(console, target);
@@ -239,8 +293,8 @@ void run_del(Console& console, const Tree& tree, const CommandParts& cmd) {
       continue;
     }
     for (const std::string& name : names) {
-      const std::string path = loc->folder + "/" + name;
-      if (file_calls().unlink(path.c_str()) != 0) console.complain_errno("cannot delete", path, errno);
+      const Place path = loc->folder.child(name);
+      if (file_calls().unlink(path.system.c_str()) != 0) console.complain_errno("cannot delete", path.shown, errno);
     }
   }
 }

@@ -80,6 +80,11 @@ bool mount_small_disk(const fs::path& dir) {
     const rlimit limit{value, value};
     if (value > 0 && setrlimit(resource, &limit) != 0) _exit(126);
   }
+  for (const auto& [name, value] : how.env) {
+    std::string v = value;
+    for (std::size_t at; (at = v.find("@TREE@")) != std::string::npos;) v.replace(at, 6, (root / "tree").string());
+    setenv(name.c_str(), v.c_str(), 1);
+  }
   const std::string exe = dtk::testing::program_path("batrun");
   execl(exe.c_str(), "batrun", how.batch.c_str(), static_cast<char*>(nullptr));
   _exit(127);
@@ -108,6 +113,10 @@ RawRun launch(const Launch& how) {
     fs::create_directories((root / "tree" / name).parent_path());
     fs::copy_file(source, root / "tree" / name);
     fs::permissions(root / "tree" / name, fs::perms::owner_all);
+  }
+  for (const auto& [name, target] : how.links) {
+    fs::create_directories((root / "tree" / name).parent_path());
+    fs::create_symlink(target, root / "tree" / name);
   }
   for (const auto& [name, size] : how.sparse_files) {
     put(root / "tree" / name, "");
@@ -146,6 +155,7 @@ RawRun launch(const Launch& how) {
   r.err = read_file(root / "io/stderr");
   for (const auto& [name, size] : how.sparse_files) fs::remove(root / "tree" / name);
   r.files = regular_files(root / "tree");
+  r.tree = fs::canonical(root / "tree").string();
   if (fs::exists(root / "disk-after")) {
     for (const auto& [name, content] : regular_files(root / "disk-after")) r.files[how.small_disk + "/" + name] = content;
   }

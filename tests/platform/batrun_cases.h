@@ -39,6 +39,9 @@ struct Launch {
   std::map<std::string, std::string> files;        // laid under the tree, by path
   std::map<std::string, std::string> executables;  // path -> the program file copied there
   std::map<std::string, off_t> sparse_files;       // path -> size: files of that size holding no data
+  std::map<std::string, std::string> links;        // path -> target: symbolic links
+  // Environment variables set for batrun; "@TREE@" in a value stands for the tree's folder.
+  std::map<std::string, std::string> env;
   std::string folder = "case";                     // where batrun starts, in the tree
   std::string batch = "t.bat";
   Std in = Std::file, out = Std::file, err = Std::file;
@@ -55,6 +58,7 @@ struct RawRun {
   std::string err;
   std::map<std::string, std::string> files;  // every regular file of the tree after the run
   bool skipped = false;                      // the machine could not make the small file system
+  std::string tree;                          // the tree's folder, as the system names it (gone now)
 };
 
 std::string read_file(const fs::path& p);

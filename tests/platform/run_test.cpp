@@ -148,6 +148,34 @@ TEST(Batrun, FailureSummary) {
   EXPECT_EQ(std::count(r.file("probe.log").begin(), r.file("probe.log").end(), '\n'), 4);
 }
 
+// A nested run takes its folder as the run that started it wrote it only when that is the very
+// folder where it starts; and its folder lies in the outer tree only when it is the top or below
+// it, not when its path merely begins with the top's ("topper" beside "top").
+TEST(Batrun, NestedRunFindsItsFolder) {
+  Launch how;
+  how.folder = "top/other";
+  how.files = {{"top/other/t.bat", crlf({"cd", "copy x.txt y.txt"})}, {"top/other/x.txt", "x"}};
+  how.env = {{"BATRUN_DEPTH", "1"}, {"BATRUN_TREE", "@TREE@/top"}, {"BATRUN_FOLDER", "@TREE@/top/kobrast"}};
+  how.files["top/kobrast/x.txt"] = "x";
+  RawRun r = launch(how);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_TRUE(same_bytes(r.out, echo("other", "cd") + r.tree + "/top/other\n" + echo("other", "copy x.txt y.txt") +
+                                    "        1 file(s) copied.\n"));
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_EQ(r.files.count("top/other/y.txt"), 1u);
+
+  how.folder = "topper";
+  how.files = {{"topper/t.bat", crlf({"copy x.txt y.txt"})}, {"topper/x.txt", "x"}, {"top/kobrast/x.txt", "x"}};
+  how.env.erase("BATRUN_FOLDER");
+  r = launch(how);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 1);
+  EXPECT_TRUE(same_bytes(r.out, ""));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: the batch file lies outside the folder tree of the run that started it: t.bat\n"));
+  EXPECT_EQ(r.files.count("topper/y.txt"), 0u);
+}
+
 // A batch file that starts batrun on itself: eight runs, one inside the other, and the ninth is
 // refused; its exit code ends the chain.
 TEST(Batrun, NestingEndsAtEightLevels) {

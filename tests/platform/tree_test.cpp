@@ -199,6 +199,57 @@ TEST(Batrun, PathEndingInBackslashNamesAFolder) {
   r.expect_files({{"top/kobrast/sub/spi1.ser", "spi1"}});
 }
 
+// The current folder is kept as the path written: ".." takes away the folder written before it,
+// even when that folder is a symbolic link to a folder kept elsewhere, so that no path climbs out of
+// the tree by way of a link's target and "cd" alone prints the folder as written. A path through a
+// link that lies in the tree stays in the tree; a run started there by the run finds itself in the
+// outer run's tree.
+TEST(Batrun, DotDotAfterALinkTakesAwayTheLink) {
+  const std::vector<std::string> lines = {
+      "copy a.txt ..\\mund\\..\\.profile",  // lands at the top, not beside the link's target
+      "cd ..\\mund",
+      "cd",
+      "copy ..\\kobrast\\a.txt x.txt",  // into the link's target, through the link in the tree
+      "batrun inner.bat",
+      "cd ..",
+      "cd",
+      "cd ..",
+      "copy kobrast\\a.txt ..\\escaped.txt",
+  };
+  const std::vector<std::string> inner = {"cd ..", "cd", "copy kobrast\\a.txt inner.txt"};
+  Launch how;
+  how.folder = "top/kobrast";
+  how.files = {{"top/kobrast/t.bat", crlf(lines)},
+               {"top/kobrast/a.txt", "a"},
+               {"outside/.profile", "profile"},
+               {"outside/data/inner.bat", crlf(inner)}};
+  how.executables["outside/data/batrun"] = dtk::testing::program_path("batrun");
+  how.links["top/mund"] = "../outside/data";
+  RawRun r = launch(how);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  const std::string top = r.tree + "/top";
+  const std::string one = "        1 file(s) copied.\n";
+  EXPECT_TRUE(same_bytes(r.out, echo("kobrast", lines[0]) + one + echo("kobrast", lines[1]) + echo("mund", lines[2]) +
+                                    top + "/mund\n" + echo("mund", lines[3]) + one + echo("mund", lines[4]) +
+                                    echo("mund", inner[0]) + echo("top", inner[1]) + top + "\n" +
+                                    echo("top", inner[2]) + one + echo("mund", lines[5]) + echo("top", lines[6]) +
+                                    top + "\n" + echo("top", lines[7]) + echo("top", lines[8]) +
+                                    "        0 file(s) copied.\n"));
+  const std::string out_of_tree = "the path leads out of the folder tree of this run: ";
+  EXPECT_TRUE(same_bytes(r.err, "batrun: " + out_of_tree + "..\n" + "batrun: " + out_of_tree + "..\\escaped.txt\n" +
+                                    "batrun: 1 of 3 copy commands failed, 1 of 5 cd commands failed; the first: "
+                                    "\"cd ..\" (" + out_of_tree + "..)\n"));
+  expect_same_files(r.files, {{"top/kobrast/t.bat", crlf(lines)},
+                              {"top/kobrast/a.txt", "a"},
+                              {"top/.profile", "a"},
+                              {"top/inner.txt", "a"},
+                              {"outside/.profile", "profile"},
+                              {"outside/data/inner.bat", crlf(inner)},
+                              {"outside/data/batrun", read_file(dtk::testing::program_path("batrun"))},
+                              {"outside/data/x.txt", "a"}});
+}
+
 // ---- del and cd in process, a call failing -----------------------------------------------------
 
 dtk::batch::FileCalls system_calls;
