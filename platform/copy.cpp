@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_calls.h"
+#include "partial_copy.h"
 
 namespace dtk::batch {
 
@@ -30,20 +31,6 @@ bool write_all(int fd, const char* data, std::size_t n) {
   }
   return true;
 }
-
-// The copy being written beside its destination: removed again unless it took the destination's
-// place, so that a failure at any step, or an exception on the way, leaves nothing behind.
-class PartialCopy {
- public:
-  PartialCopy(int fd, std::string path) : file(fd), path(std::move(path)) {}
-  PartialCopy(const PartialCopy&) = delete;
-  PartialCopy& operator=(const PartialCopy&) = delete;
-  ~PartialCopy() {
-    if (!path.empty()) (void)file_calls().unlink(path.c_str());
-  }
-  Descriptor file;
-  std::string path;  // empty once it has taken the destination's place
-};
 
 void complain_not_regular(Console& console, std::string_view shown) {
   console.complain("batrun: only a regular file or a new one can be written: " + std::string(shown));
@@ -85,9 +72,8 @@ std::optional<std::string> landing_place(Console& console, const Place& to, stru
 
 // Copies the bytes and the permission bits (the program files that the run batch file copies in
 // from "sub" must stay executable). The destination is either the whole copy or exactly as it
-// was: the bytes go to a new file beside it, under a name that no batch file can write (it holds
-// blanks, which end a name on a batch line), and that file takes the destination's place by a
-// rename only once its last byte is written and on disk. A destination that existed keeps its
+// was: the bytes go to a partial copy beside it, which takes the destination's place by a rename
+// only once its last byte is written and on disk. A destination that existed keeps its
 // owner where the system lets batrun give it.
 bool copy_bytes(Console& console, const Place& from, const Place& to) {
   Descriptor input(open_regular(from.system, O_RDONLY));
@@ -111,14 +97,11 @@ bool copy_bytes(Console& console, const Place& from, const Place& to) {
   if (!place) return false;
 
   const std::size_t cut = place->rfind('/');
-  std::string templ = place->substr(0, cut + 1) + ".batrun copy XXXXXX";
-  const int fd = file_calls().make_temporary(templ.data());
-  if (fd < 0) {
+  PartialCopy copy(cut == 0 ? std::string("/") : place->substr(0, cut));
+  if (!copy.made()) {
     console.complain_errno("cannot write", to.shown, errno);
     return false;
   }
-  PartialCopy copy(fd, std::move(templ));
-  Descriptor& output = copy.file;
   std::vector<char> buf(1 << 16);
   for (;;) {
     ssize_t n = file_calls().read(input.get(), buf.data(), buf.size());
@@ -128,7 +111,7 @@ bool copy_bytes(Console& console, const Place& from, const Place& to) {
       return false;
     }
     if (n == 0) break;
-    if (!write_all(output.get(), buf.data(), static_cast<std::size_t>(n))) {
+    if (!write_all(copy.fd(), buf.data(), static_cast<std::size_t>(n))) {
       console.complain_errno("cannot write", to.shown, errno);
       return false;
     }
@@ -137,14 +120,12 @@ bool copy_bytes(Console& console, const Place& from, const Place& to) {
     console.complain_errno("cannot read", from.shown, errno);
     return false;
   }
-  if (exists) (void)file_calls().fchown(output.get(), existing.st_uid, existing.st_gid);
-  (void)file_calls().fchmod(output.get(), source.st_mode & 07777);
-  if (file_calls().fsync(output.get()) != 0 || output.close() != 0 ||
-      file_calls().rename(copy.path.c_str(), place->c_str()) != 0) {
+  if (exists) (void)file_calls().fchown(copy.fd(), existing.st_uid, existing.st_gid);
+  (void)file_calls().fchmod(copy.fd(), source.st_mode & 07777);
+  if (file_calls().fsync(copy.fd()) != 0 || copy.close() != 0 || !copy.land(*place)) {
     console.complain_errno("cannot write", to.shown, errno);
     return false;
   }
-  copy.path.clear();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "file_calls.h"
+#include "partial_copy.h"
 
 namespace dtk::batch {
 
@@ -251,7 +252,7 @@ std::vector<std::string> matching_files(const Located& loc, std::string_view wri
   std::string pattern = split_path(written).parts.back();
   if (has_wildcard(pattern)) {
     for (const Entry& e : list_folder(loc.folder.system)) {
-      if (e.file && wildcard_match(pattern, e.name)) names.push_back(e.name);
+      if (e.file && wildcard_match(pattern, e.name) && !is_partial_copy_name(e.name)) names.push_back(e.name);
     }
   } else if (loc.is_file) {
     names.push_back(loc.name);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,30 @@ bool mount_small_disk(const fs::path& dir) {
   _exit(127);
 }
 
+// Waits until a partial copy appears in the folder that `watch` watches and sends `sig` to `pid`
+// then; false when batrun ended first. Batrun is not reaped here.
+bool signal_on_partial_copy(int watch, pid_t pid, int sig) {
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    pollfd p{watch, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      const ssize_t n = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len > 0 && std::string(e->name).rfind(".batrun copy ", 0) == 0) {
+          kill(pid, sig);
+          return true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 std::string read_file(const fs::path& p) {
@@ -128,6 +154,11 @@ RawRun launch(const Launch& how) {
     EXPECT_EQ(pipe(pipe_fds), 0);
     close(pipe_fds[0]);
   }
+  int watch = -1;
+  if (how.signal_on_partial != 0) {
+    watch = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(watch, (root / "tree" / how.partial_folder).c_str(), IN_CREATE), 0);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     if (how.small_disk.empty()) start_batrun(how, root, pipe_fds[1]);
@@ -146,6 +177,10 @@ RawRun launch(const Launch& how) {
     _exit(0);
   }
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  if (watch >= 0) {
+    r.signal_sent = signal_on_partial_copy(watch, pid, how.signal_on_partial);
+    close(watch);
+  }
   waitpid(pid, &r.status, 0);
   if (!how.small_disk.empty()) {
     r.skipped = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 125;
@@ -164,7 +199,6 @@ RawRun launch(const Launch& how) {
 }
 
 // Runs batrun on "t.bat" (`lines`) in a fresh folder holding the probe as "prog.exe"; standard
-
 // input is empty, standard output and error go to files beside the folder unless closed.
 RawRun run_with(const std::vector<std::string>& lines, Std in, Std out, Std err) {
   Launch how;

@@ -42,6 +42,10 @@ struct Launch {
   std::map<std::string, std::string> links;        // path -> target: symbolic links
   // Environment variables set for batrun; "@TREE@" in a value stands for the tree's folder.
   std::map<std::string, std::string> env;
+  // A signal sent to batrun as soon as a partial copy (".batrun copy XXXXXX") appears in this
+  // folder of the tree; 0 for none.
+  int signal_on_partial = 0;
+  std::string partial_folder;
   std::string folder = "case";                     // where batrun starts, in the tree
   std::string batch = "t.bat";
   Std in = Std::file, out = Std::file, err = Std::file;
@@ -59,6 +63,7 @@ struct RawRun {
   std::map<std::string, std::string> files;  // every regular file of the tree after the run
   bool skipped = false;                      // the machine could not make the small file system
   std::string tree;                          // the tree's folder, as the system names it (gone now)
+  bool signal_sent = false;                  // the signal went to batrun while its copy was under way
 };
 
 std::string read_file(const fs::path& p);

@@ -1,5 +1,6 @@
 // The copy command through the built batrun: its forms, what it refuses, and a copy that lands whole
 // or not at all under a file-size limit or on a full disk.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +164,52 @@ TEST(Batrun, CopyOntoAFullDisk) {
                               {"case/big.ser", big},
                               {"case/small.ser", rows(2, "small")},
                               {"case/disk/dest.ser", held}});
+}
+
+// Ctrl-C, SIGTERM or a closed window during the copy of a large file: the partial copy is removed,
+// the destination keeps what it held, and batrun ends by that signal as it did before. The signal
+// goes as soon as the partial copy appears; a copy so quick that it landed first is made again from
+// a larger file.
+TEST(Batrun, CopyStoppedBySignalLeavesNoPartialCopy) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    bool sent = false;
+    for (off_t size = off_t{256} << 20; !sent && size <= (off_t{4} << 30); size *= 4) {
+      Launch how;
+      how.files = {{"case/t.bat", crlf({"copy big.ser out\\spi3.ser", "copy t.bat out"})},
+                   {"case/out/spi3.ser", "held\r\n"}};
+      how.sparse_files["case/big.ser"] = size;
+      how.signal_on_partial = sig;
+      how.partial_folder = "case/out";
+      RawRun r = launch(how);
+      sent = r.signal_sent;
+      if (!sent) continue;
+      ASSERT_TRUE(WIFSIGNALED(r.status)) << "exit code " << WEXITSTATUS(r.status);
+      EXPECT_EQ(WTERMSIG(r.status), sig);
+      EXPECT_TRUE(same_bytes(r.out, ""));  // the echo still waited in batrun's buffer for a file
+      EXPECT_TRUE(same_bytes(r.err, ""));
+      expect_same_files(r.files, {{"case/t.bat", how.files["case/t.bat"]}, {"case/out/spi3.ser", "held\r\n"}});
+    }
+    EXPECT_TRUE(sent) << "every copy landed before the signal";
+  }
+}
+
+// A wildcard of copy or del never takes a partial copy that a killed run left behind.
+TEST(Batrun, WildcardNeverTakesAPartialCopy) {
+  const std::vector<std::string> lines = {"copy kobrast\\*.* kobramund", "del kobrast\\.b*"};
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf(lines))
+      .file("kobrast/spi3.ser", "spi3")
+      .file("kobrast/.batrun copy Ab12Cd", "part of an older copy")
+      .folder("kobramund");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + "kobrast\\spi3.ser\n        1 file(s) copied.\n" +
+                                    echo("case", lines[1])));
+  EXPECT_TRUE(same_bytes(r.err, "Could Not Find kobrast\\.b*\nbatrun: 1 of 1 del command failed; the first: \"" +
+                                    lines[1] + "\" (Could Not Find kobrast\\.b*)\n"));
+  r.expect_files({{"kobramund/spi3.ser", "spi3"}});
 }
 
 }  // namespace
