@@ -39,13 +39,15 @@ void complain_not_regular(Console& console, std::string_view shown) {
 // Where a copy onto `to` must land: `to` itself, or the file that a symbolic link `to` leads to,
 // so that a link stays a link and its file receives the copy, as when the file is written through
 // the link. An existing destination must be a regular file that may be written: it is opened for
-// writing (and left as it is) to ask, so that a read-only file is refused as a write would be.
-// The message is given and nothing returned when it may not be written.
+// writing (and left as it is) to ask, so that a file that this user may not write, an immutable
+// file or one on a read-only mount is refused as a write would be; and its owner must be allowed to
+// write it, so that a read-only file is refused to root too. The message is given and nothing
+// returned when it may not be written.
 std::optional<std::string> landing_place(Console& console, const Place& to, struct stat& existing, bool& exists) {
   struct stat link {};
   exists = file_calls().lstat(to.system.c_str(), &link) == 0;
   if (!exists) return to.system;
-  Descriptor probe(open_regular(to.system, O_WRONLY));
+  Descriptor probe(open_regular(to.system, O_WRONLY, &existing));
   if (probe.get() < 0) {
     if (probe.get() == kNotRegular) {
       complain_not_regular(console, to.shown);
@@ -55,8 +57,12 @@ std::optional<std::string> landing_place(Console& console, const Place& to, stru
     probe.take();
     return std::nullopt;
   }
-  if (file_calls().fstat(probe.get(), &existing) != 0 || probe.close() != 0) {
+  if (probe.close() != 0) {
     console.complain_errno("cannot write", to.shown, errno);
+    return std::nullopt;
+  }
+  if (!owner_may_write(existing)) {
+    console.complain_errno("cannot write", to.shown, EACCES);
     return std::nullopt;
   }
   if (!S_ISLNK(link.st_mode)) return to.system;

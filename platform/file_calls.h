@@ -66,8 +66,14 @@ FileCalls& file_calls();
 // a FIFO from waiting for a reader or writer that never comes, and the test is made on the open
 // descriptor, so that nothing can be put in the file's place between a look and the open. -1 with
 // errno set when the open fails; kNotRegular when something else than a regular file is there.
+// `st`, when given, receives the file's status.
 constexpr int kNotRegular = -2;
-int open_regular(const std::string& path, int flags);
+int open_regular(const std::string& path, int flags, struct stat* st = nullptr);
+
+// Whether the owner of a file may write it. A file that its owner may not write is read-only for
+// every user, root included, as the batch files' own system treats a read-only file: it is never
+// written or replaced.
+inline bool owner_may_write(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
 // A descriptor closed when it goes out of scope, unless taken before.
 class Descriptor {

@@ -61,19 +61,32 @@ bool open_redirects(Console& console, const Tree& tree, const std::vector<Redire
       console.complain("Access is denied.");
       return false;
     }
-    const int flags = O_WRONLY | O_CREAT | (r.kind == RedirectKind::append ? O_APPEND : O_TRUNC);
-    const int fd = loc->exists && !loc->is_file ? kNotRegular : open_regular(loc->path.system, flags);
-    if (fd >= 0) {
-      if (!loc->exists) created.push_back(loc->path.system);
-      files.out.reset(fd);
-      continue;
-    }
+    // An existing file is emptied for ">" only once it is known to be a regular file that may be
+    // written; a new one is made only where no file has come meanwhile.
+    const int flags = O_WRONLY | (r.kind == RedirectKind::append ? O_APPEND : 0) | (loc->exists ? 0 : O_CREAT | O_EXCL);
+    struct stat st {};
+    const int fd = loc->exists && !loc->is_file ? kNotRegular : open_regular(loc->path.system, flags, &st);
     if (fd == kNotRegular) {
       console.complain("batrun: only a regular file or a new one can be written: " + r.target);
-    } else {
-      console.complain_errno("cannot write", r.target, errno);
+      return false;
     }
-    return false;
+    if (fd < 0) {
+      console.complain_errno("cannot write", r.target, errno);
+      return false;
+    }
+    files.out.reset(fd);
+    if (!loc->exists) {
+      created.push_back(loc->path.system);
+      continue;
+    }
+    if (!owner_may_write(st)) {
+      console.complain_errno("cannot write", r.target, EACCES);
+      return false;
+    }
+    if (r.kind == RedirectKind::output && file_calls().ftruncate(fd, 0) != 0) {
+      console.complain_errno("cannot write", r.target, errno);
+      return false;
+    }
   }
   return true;
 }

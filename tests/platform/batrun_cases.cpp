@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,8 @@ void put(const fs::path& p, const std::string& content) {
 std::map<std::string, std::string> regular_files(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = read_file(e.path());
+    // A symbolic link to a file is listed under its own name (fs::relative would follow it).
+    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = read_file(e.path());
   }
   return files;
 }
@@ -144,6 +146,7 @@ RawRun launch(const Launch& how) {
     fs::create_directories((root / "tree" / name).parent_path());
     fs::create_symlink(target, root / "tree" / name);
   }
+  for (const auto& [name, mode] : how.modes) chmod((root / "tree" / name).c_str(), mode);
   for (const auto& [name, size] : how.sparse_files) {
     put(root / "tree" / name, "");
     fs::resize_file(root / "tree" / name, static_cast<std::uintmax_t>(size));
@@ -189,6 +192,10 @@ RawRun launch(const Launch& how) {
   r.out = read_file(root / "io/stdout");
   r.err = read_file(root / "io/stderr");
   for (const auto& [name, size] : how.sparse_files) fs::remove(root / "tree" / name);
+  for (const auto& [name, mode] : how.modes) {
+    struct stat st {};
+    if (stat((root / "tree" / name).c_str(), &st) == 0) r.modes[name] = st.st_mode & 07777;
+  }
   r.files = regular_files(root / "tree");
   r.tree = fs::canonical(root / "tree").string();
   if (fs::exists(root / "disk-after")) {

@@ -40,6 +40,7 @@ struct Launch {
   std::map<std::string, std::string> executables;  // path -> the program file copied there
   std::map<std::string, off_t> sparse_files;       // path -> size: files of that size holding no data
   std::map<std::string, std::string> links;        // path -> target: symbolic links
+  std::map<std::string, mode_t> modes;             // path -> permission bits of a file laid
   // Environment variables set for batrun; "@TREE@" in a value stands for the tree's folder.
   std::map<std::string, std::string> env;
   // A signal sent to batrun as soon as a partial copy (".batrun copy XXXXXX") appears in this
@@ -64,6 +65,7 @@ struct RawRun {
   bool skipped = false;                      // the machine could not make the small file system
   std::string tree;                          // the tree's folder, as the system names it (gone now)
   bool signal_sent = false;                  // the signal went to batrun while its copy was under way
+  std::map<std::string, mode_t> modes;       // the permission bits after the run of the files of `modes`
 };
 
 std::string read_file(const fs::path& p);

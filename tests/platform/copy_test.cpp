@@ -166,6 +166,38 @@ TEST(Batrun, CopyOntoAFullDisk) {
                               {"case/disk/dest.ser", held}});
 }
 
+// A destination whose owner may not write it is refused for every user, root included (who may
+// write any file): by copy, by ">" and by ">>", directly, through a link or in a folder, with the
+// message that a refused write gives. It keeps its bytes and its permission bits.
+TEST(Batrun, ReadOnlyDestinationIsRefusedForEveryUser) {
+  const std::vector<std::string> lines = {"copy a.txt ro.txt", "prog.exe >RO.TXT", "prog.exe >>ro.txt",
+                                          "copy a.txt out",    "copy a.txt link.txt"};
+  Launch how;
+  how.files = {{"case/t.bat", crlf(lines)}, {"case/a.txt", "new"}, {"case/ro.txt", "held"}, {"case/out/a.txt", "held"}};
+  how.executables["case/prog.exe"] = kProbe;
+  how.links["case/link.txt"] = "ro.txt";
+  how.modes = {{"case/ro.txt", 0444}, {"case/out/a.txt", 0440}};
+  RawRun r = launch(how);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  const std::string denied = ": Permission denied\n";
+  EXPECT_TRUE(same_bytes(r.err, "batrun: cannot write ./ro.txt" + denied + "batrun: cannot write RO.TXT" + denied +
+                                    "batrun: cannot write ro.txt" + denied + "batrun: cannot write ./out/a.txt" + denied +
+                                    "batrun: cannot write ./link.txt" + denied +
+                                    "batrun: 3 of 3 copy commands failed, 2 lines not run; the first: \"" + lines[0] +
+                                    "\" (cannot write ./ro.txt: Permission denied)\n"));
+  const std::string none = "        0 file(s) copied.\n";
+  EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + none + echo("case", lines[1]) + echo("case", lines[2]) +
+                                    echo("case", lines[3]) + none + echo("case", lines[4]) + none));
+  expect_same_files(r.files, {{"case/t.bat", crlf(lines)},
+                              {"case/a.txt", "new"},
+                              {"case/ro.txt", "held"},
+                              {"case/link.txt", "held"},
+                              {"case/out/a.txt", "held"},
+                              {"case/prog.exe", read_file(kProbe)}});
+  EXPECT_EQ(r.modes, (std::map<std::string, mode_t>{{"case/ro.txt", 0444}, {"case/out/a.txt", 0440}}));
+}
+
 // Ctrl-C, SIGTERM or a closed window during the copy of a large file: the partial copy is removed,
 // the destination keeps what it held, and batrun ends by that signal as it did before. The signal
 // goes as soon as the partial copy appears; a copy so quick that it landed first is made again from
