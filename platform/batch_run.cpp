@@ -147,6 +147,12 @@ Kind run_line(Run& run, std::string_view line) {
     console.complain("batrun: a line holding a NUL byte is refused");
     return Kind::not_run;
   }
+  // A CR that does not end its line stands where a line end was meant (a file with CR-only line
+  // ends reads as one line made of several) or is no part of a name: the line is not run.
+  if (line.find('\r') != std::string_view::npos) {
+    console.complain("batrun: a line holding a CR that does not end it is refused");
+    return Kind::not_run;
+  }
   CommandParts cmd = split_command(line);
   if (!cmd.error.empty()) {
     console.complain("batrun: " + cmd.error + ": " + std::string(line));
@@ -255,7 +261,8 @@ int run_batch_file(std::string_view name, const SignalsAtStart& signals) {
   std::string raw;
   while (next_line(rest, raw)) {
     std::string_view line = trim(raw);
-    if (line.empty() || line[0] == ':') continue;
+    // Empty lines and labels are passed, unless a CR in them is refused.
+    if ((line.empty() || line[0] == ':') && line.find('\r') == std::string_view::npos) continue;
     std::string echo = "\n";
     echo += run.tree.label();
     echo += '>';

@@ -17,10 +17,8 @@ bool next_line(std::string_view& rest, std::string& line) {
   const std::size_t end = rest.find('\n');
   const std::string_view raw = rest.substr(0, end);
   rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  line.clear();
-  for (char c : raw) {
-    if (c != '\r') line.push_back(c);
-  }
+  line.assign(raw);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 

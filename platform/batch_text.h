@@ -10,13 +10,14 @@
 
 namespace dtk::batch {
 
-// The lines of a batch file: each ends at LF, and every CR is dropped, so CR LF and LF files read
-// alike (the toolkit writes CR LF). A last line without a line end still counts; a line end at
-// the very end of the text does not start one more line.
+// The lines of a batch file: each ends at LF, and a CR right before the LF is dropped, as is one at
+// the very end of the text, so CR LF and LF files read alike (the toolkit writes CR LF). Any other
+// CR stays in its line, for the run to refuse the line. A last line without a line end still
+// counts; a line end at the very end of the text does not start one more line.
 std::vector<std::string> split_lines(std::string_view text);
 
-// The same one line at a time: the next line of `rest` into `line` (CRs dropped), and `rest`
-// moved past its line end; false when `rest` is empty. A run takes its lines this way, so a batch
+// The same one line at a time: the next line of `rest` into `line` (its CR before the LF dropped),
+// and `rest` moved past its line end; false when `rest` is empty. A run takes its lines this way, so a batch
 // file of many short lines costs no more memory than its text.
 bool next_line(std::string_view& rest, std::string& line);
 

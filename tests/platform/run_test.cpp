@@ -176,6 +176,41 @@ TEST(Batrun, NestedRunFindsItsFolder) {
   EXPECT_EQ(r.files.count("topper/y.txt"), 0u);
 }
 
+// A CR ends a line only right before its LF or at the very end of the file. A line that holds one
+// anywhere else is refused and counted, not run, a label line too: a file with CR-only line ends
+// would run as one line made of several ("del old.txt" and "copy a.txt keep.txt" as
+// "del old.txtcopy a.txt keep.txt", which deletes both files).
+TEST(Batrun, LineWithALoneCarriageReturn) {
+  const std::string refused = "a line holding a CR that does not end it is refused";
+  {
+    SCOPED_TRACE("CR-only line ends");
+    const std::string text = "del old.txt\rcopy a.txt keep.txt\r";
+    ProgramCase c("batrun");
+    c.args({"t.bat"}).file("t.bat", text).file("old.txt", "old").file("a.txt", "a").file("keep.txt", "keep");
+    RunResult r = c.run();
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string line = "del old.txt\rcopy a.txt keep.txt";
+    EXPECT_TRUE(same_bytes(r.out, echo("case", line)));
+    EXPECT_TRUE(same_bytes(r.err, "batrun: " + refused + "\nbatrun: 1 line not run; the first: \"" + line + "\" (" +
+                                      refused + ")\n"));
+    r.expect_files({});
+  }
+  {
+    SCOPED_TRACE("a stray CR in a CR LF file");
+    const std::vector<std::string> lines = {"copy a.txt b.txt", "copy a.txt\rc.txt", ":x\rdel a.txt", "copy a.txt d.txt"};
+    ProgramCase c("batrun");
+    c.args({"t.bat"}).file("t.bat", crlf(lines) + "copy a.txt e.txt\r").file("a.txt", "a");
+    RunResult r = c.run();
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string one = "        1 file(s) copied.\n";
+    EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + one + echo("case", lines[1]) + echo("case", lines[2]) +
+                                      echo("case", lines[3]) + one + echo("case", "copy a.txt e.txt") + one));
+    EXPECT_TRUE(same_bytes(r.err, "batrun: " + refused + "\nbatrun: " + refused +
+                                      "\nbatrun: 2 lines not run; the first: \"" + lines[1] + "\" (" + refused + ")\n"));
+    r.expect_files({{"b.txt", "a"}, {"d.txt", "a"}, {"e.txt", "a"}});
+  }
+}
+
 // A batch file that starts batrun on itself: eight runs, one inside the other, and the ninth is
 // refused; its exit code ends the chain.
 TEST(Batrun, NestingEndsAtEightLevels) {
