@@ -1,9 +1,11 @@
 #include "copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_calls.h"
@@ -81,7 +83,16 @@ std::optional<std::string> landing_place(Console& console, const Place& to, stru
 // was: the bytes go to a partial copy beside it, which takes the destination's place by a rename
 // only once its last byte is written and on disk. A destination that existed keeps its
 // owner where the system lets batrun give it.
-bool copy_bytes(Console& console, const Place& from, const Place& to) {
+// A file by its device and inode: a destination written, however it is named.
+using FileId = std::pair<dev_t, ino_t>;
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat st {};
+  if (file_calls().stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+bool copy_bytes(Console& console, const Place& from, const Place& to, FileId& landed) {
   Descriptor input(open_regular(from.system, O_RDONLY));
   if (input.get() < 0) {
     if (input.get() == kNotRegular) {
@@ -128,10 +139,13 @@ bool copy_bytes(Console& console, const Place& from, const Place& to) {
   }
   if (exists) (void)file_calls().fchown(copy.fd(), existing.st_uid, existing.st_gid);
   (void)file_calls().fchmod(copy.fd(), source.st_mode & 07777);
-  if (file_calls().fsync(copy.fd()) != 0 || copy.close() != 0 || !copy.land(*place)) {
+  struct stat written {};
+  if (file_calls().fstat(copy.fd(), &written) != 0 || file_calls().fsync(copy.fd()) != 0 || copy.close() != 0 ||
+      !copy.land(*place)) {
     console.complain_errno("cannot write", to.shown, errno);
     return false;
   }
+  landed = {written.st_dev, written.st_ino};
   return true;
 }
 
@@ -191,6 +205,9 @@ void run_copy(Run& run, const CommandParts& cmd) {
   }
 
   int copied = 0;
+  // The files this command has written: of two sources whose names differ only in case, the second
+  // would replace the first's copy.
+  std::vector<FileId> landed;
   for (const std::string& name : sources) {
     if (listing) console.say(src->shown + name + "\n");
     const Place from = src->folder.child(name);
@@ -214,7 +231,17 @@ void run_copy(Run& run, const CommandParts& cmd) {
       console.complain("The file cannot be copied onto itself.");
       continue;
     }
-    if (copy_bytes(console, from, to)) ++copied;
+    if (const std::optional<FileId> id = file_id(to.system);
+        id && std::find(landed.begin(), landed.end(), *id) != landed.end()) {
+      console.complain("batrun: this copy has already written " + to.shown + "; " + src->shown + name +
+                       " is not copied onto it");
+      continue;
+    }
+    FileId id;
+    if (copy_bytes(console, from, to, id)) {
+      ++copied;
+      landed.push_back(id);
+    }
   }
   report_copied(console, copied);
 }

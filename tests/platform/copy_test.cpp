@@ -166,6 +166,28 @@ TEST(Batrun, CopyOntoAFullDisk) {
                               {"case/disk/dest.ser", held}});
 }
 
+// Two source files whose names differ only in case would land on one destination: the second is
+// refused rather than replace what the same command has just written, and only the files that
+// landed are counted.
+TEST(Batrun, WildcardCopyNeverWritesOneDestinationTwice) {
+  const std::string line = "copy kobrast\\*.ser kobramund";
+  ProgramCase c("batrun");
+  c.args({"t.bat"})
+      .file("t.bat", crlf({line}))
+      .file("kobrast/SPI3.ser", "upper")
+      .file("kobrast/spi3.ser", "lower")
+      .file("kobrast/spi1.ser", "one")
+      .file("kobramund/Spi3.ser", "older");
+  RunResult r = c.run();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(same_bytes(r.out, echo("case", line) + "kobrast\\spi1.ser\nkobrast\\SPI3.ser\nkobrast\\spi3.ser\n" +
+                                    "        2 file(s) copied.\n"));
+  const std::string refused = "this copy has already written ./kobramund/Spi3.ser; kobrast\\spi3.ser is not copied onto it";
+  EXPECT_TRUE(same_bytes(r.err, "batrun: " + refused + "\nbatrun: 1 of 1 copy command failed; the first: \"" + line +
+                                    "\" (" + refused + ")\n"));
+  r.expect_files({{"kobramund/spi1.ser", "one"}, {"kobramund/Spi3.ser", "upper"}});
+}
+
 // A destination whose owner may not write it is refused for every user, root included (who may
 // write any file): by copy, by ">" and by ">>", directly, through a link or in a folder, with the
 // message that a refused write gives. It keeps its bytes and its permission bits.
