@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,7 @@ std::optional<std::string> landing_place(Console& console, const Place& to, stru
   }
   if (!S_ISLNK(link.st_mode)) return to.system;
   char* real = file_calls().realpath(to.system.c_str(), nullptr);
+  if (real == nullptr && errno == ENOMEM) throw std::bad_alloc();
   if (real == nullptr) {
     console.complain_errno("cannot write", to.shown, errno);
     return std::nullopt;

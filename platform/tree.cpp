@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "file_calls.h"
@@ -61,7 +62,11 @@ bool refused(Console& console, Miss miss, std::string_view written) {
 std::vector<Entry> list_folder(const std::string& dir) {
   std::vector<Entry> entries;
   DIR* d = file_calls().opendir(dir.c_str());
-  if (d == nullptr) return entries;
+  if (d == nullptr) {
+    // A folder that cannot be listed for want of memory is no empty folder: the run stops.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return entries;
+  }
   while (const dirent* e = file_calls().readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;

@@ -422,5 +422,44 @@ TEST(BatrunInProcess, BatchFileThatCannotBeRead) {
   }
 }
 
+// However little memory batrun has, it never ends in an abort: from the least address space in
+// which it starts at all, each limit a page higher lets it fail at another allocation (at its start,
+// in a folder listing, in a copy, in starting a program) until the run goes through; each run either
+// ends with exit code 0 or stops with the message and exit code 1.
+TEST(Batrun, NoAbortWhenMemoryRunsOut) {
+  if (!kMemoryLimitsWork) GTEST_SKIP() << "the sanitizer's shadow memory takes more than any limit";
+  const std::string stop = "batrun: not enough memory; the run stops here\n";
+  const std::vector<std::string> lines = {"copy a.txt b.txt", "copy sub\\*.txt out", "prog.exe <a.txt >p.txt",
+                                          "cd sub",           "del f1.txt",           "cd .."};
+  Launch how;
+  how.files = {{"case/t.bat", crlf(lines)}, {"case/a.txt", "a"}, {"case/sub/f1.txt", "1"}, {"case/sub/f2.txt", "2"},
+               {"case/out/keep.txt", "k"}};
+  how.executables["case/prog.exe"] = kProbe;
+  const auto started = [](const RawRun& r) { return !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 127); };
+  // The least limit at which batrun starts, to a page.
+  rlim_t low = rlim_t{1} << 20;
+  rlim_t high = rlim_t{256} << 20;
+  how.memory_limit = high;
+  ASSERT_TRUE(started(launch(how)));
+  while (high - low > 4096) {
+    how.memory_limit = (low + high) / 2 / 4096 * 4096;
+    (started(launch(how)) ? high : low) = how.memory_limit;
+  }
+  int stopped = 0;
+  for (how.memory_limit = high;; how.memory_limit += 4096) {
+    SCOPED_TRACE(std::to_string(how.memory_limit) + " bytes of address space");
+    const RawRun r = launch(how);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status) << "\n" << r.err;
+    if (WEXITSTATUS(r.status) == 0) break;
+    if (WEXITSTATUS(r.status) == 127) continue;  // the loader found too little to map a library
+    ASSERT_EQ(WEXITSTATUS(r.status), 1) << r.err;
+    EXPECT_TRUE(r.err.size() >= stop.size() && r.err.compare(r.err.size() - stop.size(), stop.size(), stop) == 0)
+        << r.err;
+    ++stopped;
+    ASSERT_LT(how.memory_limit, high + (rlim_t{4} << 20)) << "the run never went through";
+  }
+  EXPECT_GT(stopped, 0) << "no limit let batrun start and then run out of memory";
+}
+
 }  // namespace
 }  // namespace batrun_tests

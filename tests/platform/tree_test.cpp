@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "batrun_cases.h"
 #include "in_process.h"
@@ -296,6 +297,34 @@ TEST(BatrunInProcess, DelOrCdWhoseCallFails) {
     EXPECT_EQ(fs::current_path(), fs::path(folder.path()));
     EXPECT_EQ(dtk::testing::snapshot(), k.left);
   }
+}
+
+// A folder listing or a link that the system cannot resolve for want of memory stops the run as any
+// allocation that fails does, rather than count as an empty folder or a failed copy.
+TEST(BatrunInProcess, CallWithoutMemoryStopsTheRun) {
+  dtk::testing::ScratchFolder folder;
+  dtk::testing::put_files({{"a.txt", "a"}, {"b.txt", "b"}});
+  fs::create_symlink("b.txt", "link.txt");
+  CallsKept kept;
+  system_calls = kept.system();
+  fault = OneFault{0, ENOMEM};
+  dtk::batch::file_calls().opendir = [](const char* path) {
+    return fault.now() ? nullptr : system_calls.opendir(path);
+  };
+  {
+    Caught caught;
+    EXPECT_THROW(dtk::batch::run_command("del a.txt"), std::bad_alloc);
+  }
+  dtk::batch::file_calls() = kept.system();
+  fault = OneFault{0, ENOMEM};
+  dtk::batch::file_calls().realpath = [](const char* path, char* resolved) {
+    return fault.now() ? nullptr : system_calls.realpath(path, resolved);
+  };
+  {
+    Caught caught;
+    EXPECT_THROW(dtk::batch::run_command("copy a.txt link.txt"), std::bad_alloc);
+  }
+  EXPECT_EQ(dtk::testing::snapshot(), (dtk::testing::Files{{"a.txt", "a"}, {"b.txt", "b"}, {"link.txt", "b"}}));
 }
 
 }  // namespace
