@@ -2,9 +2,9 @@
 #include "batrun_cases.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,6 +13,8 @@
 
 #include <fstream>
 #include <sstream>
+
+#include "launcher.h"
 
 namespace batrun_tests {
 
@@ -54,68 +56,60 @@ bool mount_small_disk(const fs::path& dir) {
          mount("small", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
 }
 
-// Starts batrun as the shell of the user would (SIGPIPE and SIGXFSZ as by default), with what
-// `how` says, and waits for its end.
-[[noreturn]] void start_batrun(const Launch& how, const fs::path& root, int pipe_out) {
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
-  int fds[3] = {open((root / "io/stdin").c_str(), O_RDONLY),
-                open((root / "io/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                open((root / "io/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
-  if (how.out == Std::broken_pipe) fds[1] = pipe_out;
-  const Std kinds[3] = {how.in, how.out, how.err};
-  for (int fd = 1; fd < 3; ++fd) {
-    if (kinds[fd] != Std::full) continue;
-    close(fds[fd]);
-    fds[fd] = open("/dev/full", O_WRONLY);
+dtk::testing::Stream stream(Std kind) {
+  switch (kind) {
+    case Std::closed:
+      return dtk::testing::Stream::closed;
+    case Std::broken_pipe:
+      return dtk::testing::Stream::gone_reader;
+    case Std::full:
+      return dtk::testing::Stream::full;
+    case Std::file:
+      break;
   }
-  if (chdir((root / "tree" / how.folder).c_str()) != 0) _exit(126);
-  for (int fd = 0; fd < 3; ++fd) {
-    if (kinds[fd] != Std::closed) dup2(fds[fd], fd);
-  }
-  for (int fd = 0; fd < 3; ++fd) {
-    if (kinds[fd] == Std::closed) close(fd);
-  }
-  for (int fd : fds) {
-    if (fd > 2) close(fd);
-  }
-  const std::pair<int, rlim_t> limits[] = {{RLIMIT_FSIZE, how.file_size_limit}, {RLIMIT_AS, how.memory_limit}};
-  for (const auto& [resource, value] : limits) {
-    const rlimit limit{value, value};
-    if (value > 0 && setrlimit(resource, &limit) != 0) _exit(126);
-  }
+  return dtk::testing::Stream::file;
+}
+
+// How batrun starts for `how` in the tree under `root`, as the shell of the user would start it.
+dtk::testing::ProgramStart batrun_start(const Launch& how, const fs::path& root) {
+  dtk::testing::ProgramStart start;
+  start.exe = dtk::testing::program_path("batrun");
+  start.argv0 = "batrun";
+  start.args = {how.batch};
+  start.folder = (root / "tree" / how.folder).string();
+  start.in = (root / "io/stdin").string();
+  start.out = (root / "io/stdout").string();
+  start.err = (root / "io/stderr").string();
+  start.in_kind = stream(how.in);
+  start.out_kind = stream(how.out);
+  start.err_kind = stream(how.err);
+  start.file_size_limit = how.file_size_limit;
+  start.memory_limit = how.memory_limit;
   for (const auto& [name, value] : how.env) {
     std::string v = value;
     for (std::size_t at; (at = v.find("@TREE@")) != std::string::npos;) v.replace(at, 6, (root / "tree").string());
-    setenv(name.c_str(), v.c_str(), 1);
+    start.env.emplace_back(name, v);
   }
-  const std::string exe = dtk::testing::program_path("batrun");
-  execl(exe.c_str(), "batrun", how.batch.c_str(), static_cast<char*>(nullptr));
-  _exit(127);
+  return start;
 }
 
-// Waits until a partial copy appears in the folder that `watch` watches and sends `sig` to `pid`
-// then; false when batrun ended first. Batrun is not reaped here.
+// Sends `sig` to `pid` as soon as a partial copy appears in the folder that `watch` watches; true
+// once it has been sent. Never waits: the hang guard calls it between its looks at batrun.
 bool signal_on_partial_copy(int watch, pid_t pid, int sig) {
   alignas(inotify_event) char events[4096];
-  for (;;) {
-    pollfd p{watch, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
-      const ssize_t n = read(watch, events, sizeof events);
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-        if (e->len > 0 && std::string(e->name).rfind(".batrun copy ", 0) == 0) {
-          kill(pid, sig);
-          return true;
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+  pollfd p{watch, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0) {
+    const ssize_t n = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      if (e->len > 0 && std::string(e->name).rfind(".batrun copy ", 0) == 0) {
+        kill(pid, sig);
+        return true;
       }
-    }
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return false;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -152,39 +146,40 @@ RawRun launch(const Launch& how) {
     fs::resize_file(root / "tree" / name, static_cast<std::uintmax_t>(size));
   }
   put(root / "io/stdin", "");
-  int pipe_fds[2] = {-1, -1};
-  if (how.out == Std::broken_pipe) {
-    EXPECT_EQ(pipe(pipe_fds), 0);
-    close(pipe_fds[0]);
-  }
   int watch = -1;
   if (how.signal_on_partial != 0) {
-    watch = inotify_init1(IN_CLOEXEC);
+    watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     EXPECT_GE(inotify_add_watch(watch, (root / "tree" / how.partial_folder).c_str(), IN_CREATE), 0);
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (how.small_disk.empty()) start_batrun(how, root, pipe_fds[1]);
-    // The small file system lives only as long as this process: its files are laid, batrun runs
-    // on them, and what they are after the run is copied out beside the tree.
-    const fs::path disk = root / "tree" / how.small_disk;
-    fs::create_directories(disk);
-    if (!mount_small_disk(disk)) _exit(125);
-    for (const auto& [name, content] : how.small_disk_files) put(disk / name, content);
-    const pid_t run = fork();
-    if (run == 0) start_batrun(how, root, pipe_fds[1]);
-    int status = 0;
-    waitpid(run, &status, 0);
-    for (const auto& [name, content] : regular_files(disk)) put(root / "disk-after" / name, content);
-    std::ofstream(root / "io/status") << status;
-    _exit(0);
+  const dtk::testing::ProgramStart start = batrun_start(how, root);
+  pid_t pid = -1;
+  if (how.small_disk.empty()) {
+    pid = dtk::testing::start_program(start);
+  } else {
+    pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      // The small file system lives only as long as this process: its files are laid, batrun runs
+      // on them, and what they are after the run is copied out beside the tree.
+      const fs::path disk = root / "tree" / how.small_disk;
+      fs::create_directories(disk);
+      if (!mount_small_disk(disk)) _exit(125);
+      for (const auto& [name, content] : how.small_disk_files) put(disk / name, content);
+      const pid_t run = fork();
+      if (run == 0) dtk::testing::exec_program(start);
+      int status = 0;
+      waitpid(run, &status, 0);
+      for (const auto& [name, content] : regular_files(disk)) put(root / "disk-after" / name, content);
+      std::ofstream(root / "io/status") << status;
+      _exit(0);
+    }
+    setpgid(pid, pid);
   }
-  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
-  if (watch >= 0) {
-    r.signal_sent = signal_on_partial_copy(watch, pid, how.signal_on_partial);
-    close(watch);
-  }
-  waitpid(pid, &r.status, 0);
+  const auto meanwhile = [&] {
+    if (watch >= 0 && !r.signal_sent) r.signal_sent = signal_on_partial_copy(watch, pid, how.signal_on_partial);
+  };
+  r.status = dtk::testing::wait_guarded(pid, "batrun", 120, meanwhile);
+  if (watch >= 0) close(watch);
   if (!how.small_disk.empty()) {
     r.skipped = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 125;
     std::istringstream(read_file(root / "io/status")) >> r.status;
@@ -197,6 +192,9 @@ RawRun launch(const Launch& how) {
     if (stat((root / "tree" / name).c_str(), &st) == 0) r.modes[name] = st.st_mode & 07777;
   }
   r.files = regular_files(root / "tree");
+  for (const auto& e : fs::recursive_directory_iterator(root / "tree")) {
+    if (e.is_symlink()) r.links[e.path().lexically_relative(root / "tree").string()] = fs::read_symlink(e.path());
+  }
   r.tree = fs::canonical(root / "tree").string();
   if (fs::exists(root / "disk-after")) {
     for (const auto& [name, content] : regular_files(root / "disk-after")) r.files[how.small_disk + "/" + name] = content;

@@ -66,6 +66,7 @@ struct RawRun {
   std::string tree;                          // the tree's folder, as the system names it (gone now)
   bool signal_sent = false;                  // the signal went to batrun while its copy was under way
   std::map<std::string, mode_t> modes;       // the permission bits after the run of the files of `modes`
+  std::map<std::string, std::string> links;  // every symbolic link of the tree after the run, and its target
 };
 
 std::string read_file(const fs::path& p);

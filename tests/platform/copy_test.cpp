@@ -188,6 +188,28 @@ TEST(Batrun, WildcardCopyNeverWritesOneDestinationTwice) {
   r.expect_files({{"kobramund/spi1.ser", "one"}, {"kobramund/Spi3.ser", "upper"}});
 }
 
+// A copy onto a symbolic link replaces the file that the link leads to, in the folder of that file,
+// and the link stays a link, as when the file is written through the link.
+TEST(Batrun, CopyOntoALinkReplacesTheFileItLeadsTo) {
+  Launch how;
+  how.files = {{"case/t.bat", crlf({"copy a.txt link.txt", "copy a.txt out"})},
+               {"case/a.txt", "new"},
+               {"case/data/target.txt", "held"},
+               {"case/data/other.txt", "held"}};
+  how.links = {{"case/link.txt", "data/target.txt"}, {"case/out/a.txt", "../data/other.txt"}};
+  RawRun r = launch(how);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_TRUE(same_bytes(r.err, ""));
+  EXPECT_EQ(r.links, how.links);
+  expect_same_files(r.files, {{"case/t.bat", how.files["case/t.bat"]},
+                              {"case/a.txt", "new"},
+                              {"case/data/target.txt", "new"},
+                              {"case/data/other.txt", "new"},
+                              {"case/link.txt", "new"},
+                              {"case/out/a.txt", "new"}});
+}
+
 // A destination whose owner may not write it is refused for every user, root included (who may
 // write any file): by copy, by ">" and by ">>", directly, through a link or in a folder, with the
 // message that a refused write gives. It keeps its bytes and its permission bits.

@@ -133,9 +133,9 @@ TEST(Batrun, ProgramNeverTakenFromPath) {
   RunResult r = c.run();
 
   setenv("PATH", saved.c_str(), 1);
-  const bool ghost_ran = fs::exists(dir / "probe.log");
   fs::remove_all(dir);
-  EXPECT_FALSE(ghost_ran);
+  // The probe would have logged its run in its current folder, the case's.
+  EXPECT_EQ(r.after.count("probe.log"), 0u);
   const std::string unknown = "' is not recognized as an internal or external command,\noperable program or batch file.\n";
   EXPECT_TRUE(same_bytes(r.err, "'ghost.exe" + unknown + "'ls" + unknown + "'true" + unknown +
                                     "batrun: 3 lines not run; the first: \"ghost.exe\" "

@@ -422,6 +422,37 @@ TEST(BatrunInProcess, BatchFileThatCannotBeRead) {
   }
 }
 
+// The cap on a batch file holds at its exact boundary: a batch file of exactly 16 MiB runs, one of a
+// byte more is refused whole.
+TEST(Batrun, BatchFileOfExactlyTheCap) {
+  constexpr std::size_t kCap = std::size_t{1} << 24;
+  std::string text;
+  const std::string label = ":" + std::string(7997, 'x') + "\r\n";  // 8000 bytes
+  while (kCap - text.size() > 8211) text += label;  // leaves room for the copy line and one more label
+  text += "copy a.txt b.txt\r\n";
+  const std::string last_label = ":" + std::string(kCap - text.size() - 3, 'y') + "\r\n";
+  text += last_label;
+  ASSERT_EQ(text.size(), kCap);
+  for (const std::size_t size : {kCap, kCap + 1}) {
+    SCOPED_TRACE(size);
+    Launch how;
+    how.files = {{"case/t.bat", size == kCap ? text : text + ":"}, {"case/a.txt", "a"}};
+    RawRun r = launch(how);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    if (size == kCap) {
+      EXPECT_EQ(WEXITSTATUS(r.status), 0);
+      EXPECT_TRUE(same_bytes(r.out, echo("case", "copy a.txt b.txt") + "        1 file(s) copied.\n"));
+      EXPECT_TRUE(same_bytes(r.err, ""));
+      EXPECT_EQ(r.files.count("case/b.txt"), 1u);
+    } else {
+      EXPECT_EQ(WEXITSTATUS(r.status), 1);
+      EXPECT_TRUE(same_bytes(r.out, ""));
+      EXPECT_TRUE(same_bytes(r.err, "batrun: the batch file t.bat is larger than 16777216 bytes and is not run\n"));
+      EXPECT_EQ(r.files.count("case/b.txt"), 0u);
+    }
+  }
+}
+
 // However little memory batrun has, it never ends in an abort: from the least address space in
 // which it starts at all, each limit a page higher lets it fail at another allocation (at its start,
 // in a folder listing, in a copy, in starting a program) until the run goes through; each run either
