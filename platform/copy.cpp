@@ -16,12 +16,6 @@ namespace dtk::batch {
 
 namespace {
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (file_calls().stat(a.c_str(), &sa) != 0 || file_calls().stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool write_all(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     ssize_t w = file_calls().write(fd, data, n);
@@ -80,11 +74,6 @@ std::optional<std::string> landing_place(Console& console, const Place& to, stru
   return place;
 }
 
-// Copies the bytes and the permission bits (the program files that the run batch file copies in
-// from "sub" must stay executable). The destination is either the whole copy or exactly as it
-// was: the bytes go to a partial copy beside it, which takes the destination's place by a rename
-// only once its last byte is written and on disk. A destination that existed keeps its
-// owner where the system lets batrun give it.
 // A file by its device and inode: a destination written, however it is named.
 using FileId = std::pair<dev_t, ino_t>;
 
@@ -94,6 +83,16 @@ std::optional<FileId> file_id(const std::string& path) {
   return FileId{st.st_dev, st.st_ino};
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  const std::optional<FileId> id = file_id(a);
+  return id && id == file_id(b);
+}
+
+// Copies the bytes and the permission bits (the program files that the run batch file copies in
+// from "sub" must stay executable). The destination is either the whole copy or exactly as it
+// was: the bytes go to a partial copy beside it, which takes the destination's place by a rename
+// only once its last byte is written and on disk. A destination that existed keeps its owner where
+// the system lets batrun give it. `landed` receives the file that the destination now is.
 bool copy_bytes(Console& console, const Place& from, const Place& to, FileId& landed) {
   Descriptor input(open_regular(from.system, O_RDONLY));
   if (input.get() < 0) {

@@ -96,16 +96,16 @@ bool open_redirects(Console& console, const Tree& tree, const std::vector<Redire
 class ChildEnvironment {
  public:
   explicit ChildEnvironment(const Run& run) {
+    const std::string_view names[] = {kDepthVariable, kTreeVariable, kFolderVariable};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (std::find(std::begin(names), std::end(names), entry.substr(0, entry.find('='))) == std::end(names)) {
+        pointers_.push_back(*e);
+      }
+    }
     own_.push_back(std::string(kDepthVariable) + "=" + std::to_string(run.depth));
     own_.push_back(std::string(kTreeVariable) + "=" + run.tree.top());
     own_.push_back(std::string(kFolderVariable) + "=" + run.tree.folder());
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      const auto replaced = [&entry](const std::string& own) {
-        return entry.substr(0, own.find('=') + 1) == std::string_view(own).substr(0, own.find('=') + 1);
-      };
-      if (std::none_of(own_.begin(), own_.end(), replaced)) pointers_.push_back(*e);
-    }
     for (std::string& s : own_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
   }
