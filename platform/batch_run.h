@@ -3,40 +3,30 @@
 // its standard input and output. Each command line is echoed on standard output before it runs.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <string_view>
+
+#include "file_calls.h"
+#include "run_state.h"
 
 namespace dtk::batch {
 
 // Readies this process for a run, before anything else opens a file: each of the descriptors 0, 1
 // and 2 that is closed is opened on the null device, so that no file of the run can take its place
-// (a ">" file on descriptor 1 would receive batrun's own echo), and SIGPIPE is ignored, so that a
-// closed reader of standard output makes a write error rather than end batrun in the middle of a
-// batch file. Programs started later get SIGPIPE back as batrun found it. False when the null
-// device cannot be opened.
-bool prepare_process();
+// (a ">" file on descriptor 1 would receive batrun's own echo), and SIGPIPE and SIGXFSZ are
+// ignored, so that a closed reader of standard output or a file-size limit makes a write error
+// rather than end batrun in the middle of a batch file. `found` receives the settings of both as
+// batrun found them, which the programs started later get back. False when the null device cannot
+// be opened.
+bool prepare_process(SignalsAtStart& found);
 
 // Runs the batch file `name` of the current folder (its name matched without regard to case,
 // ".bat" added when the name has no extension and no file has it). Returns 0 once every line has
 // been taken, whatever the commands and programs met; 1 when the batch file cannot be read, or
-// when standard output could not be written (the run still goes to its end).
-int run_batch_file(std::string_view name);
+// when standard output or a message on standard error could not be written (the run still goes to
+// its end); 3 for a nested run (one started by a run) in which a line failed.
+int run_batch_file(std::string_view name, const SignalsAtStart& signals = {});
 
-// Runs one trimmed, non-empty command line (no echo), and counts it for the run's last line.
+// Runs one trimmed, non-empty command line (no echo) as a run of its own in the current folder.
 void run_command(std::string_view line);
-
-// The system calls that read and write the bytes of a copy, in one place, so that a test can make
-// any of them fail. `make_temporary` is mkostemp with O_CLOEXEC.
-struct FileCalls {
-  ssize_t (*read)(int fd, void* buf, std::size_t n);
-  ssize_t (*write)(int fd, const void* buf, std::size_t n);
-  int (*make_temporary)(char* name_template);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-};
-FileCalls& file_calls();
 
 }  // namespace dtk::batch

@@ -17,10 +17,8 @@ bool next_line(std::string_view& rest, std::string& line) {
   const std::size_t end = rest.find('\n');
   const std::string_view raw = rest.substr(0, end);
   rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  line.clear();
-  for (char c : raw) {
-    if (c != '\r') line.push_back(c);
-  }
+  line.assign(raw);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
@@ -130,6 +128,7 @@ PathParts split_path(std::string_view path) {
   PathParts r;
   r.rooted = (!path.empty() && path[0] == '\\') || (path.size() >= 2 && path[1] == ':');
   r.has_slash = path.find('/') != std::string_view::npos;
+  r.names_folder = !path.empty() && path.back() == '\\';
   std::size_t b = 0;
   while (b <= path.size()) {
     std::size_t e = path.find('\\', b);

@@ -10,13 +10,14 @@
 
 namespace dtk::batch {
 
-// The lines of a batch file: each ends at LF, and every CR is dropped, so CR LF and LF files read
-// alike (the toolkit writes CR LF). A last line without a line end still counts; a line end at
-// the very end of the text does not start one more line.
+// The lines of a batch file: each ends at LF, and a CR right before the LF is dropped, as is one at
+// the very end of the text, so CR LF and LF files read alike (the toolkit writes CR LF). Any other
+// CR stays in its line, for the run to refuse the line. A last line without a line end still
+// counts; a line end at the very end of the text does not start one more line.
 std::vector<std::string> split_lines(std::string_view text);
 
-// The same one line at a time: the next line of `rest` into `line` (CRs dropped), and `rest`
-// moved past its line end; false when `rest` is empty. A run takes its lines this way, so a batch
+// The same one line at a time: the next line of `rest` into `line` (its CR before the LF dropped),
+// and `rest` moved past its line end; false when `rest` is empty. A run takes its lines this way, so a batch
 // file of many short lines costs no more memory than its text.
 bool next_line(std::string_view& rest, std::string& line);
 
@@ -62,11 +63,13 @@ bool listing_order(const std::string& a, const std::string& b);
 
 // A path of the batch file split at "\". Empty parts (doubled or trailing "\") are dropped;
 // `rooted` tells that the path began at the root or a drive ("\x", "C:x"), which the layer does
-// not follow, and `has_slash` that it holds a "/", which cmd reads as a switch, not a separator.
+// not follow, `has_slash` that it holds a "/", which cmd reads as a switch, not a separator, and
+// `names_folder` that it ends with "\", so that its last part can only be a folder.
 struct PathParts {
   std::vector<std::string> parts;
   bool rooted = false;
   bool has_slash = false;
+  bool names_folder = false;
 };
 PathParts split_path(std::string_view path);
 

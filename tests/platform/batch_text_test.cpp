@@ -19,7 +19,9 @@ TEST(BatchSplitLines, EdgesOfTheText) {
   EXPECT_EQ(split_lines(""), Lines{});
   EXPECT_EQ(split_lines("cd.."), Lines{"cd.."});                 // last line without line end
   EXPECT_EQ(split_lines("\r\n\r\ncd..\r\n"), (Lines{"", "", "cd.."}));  // empty lines kept
-  EXPECT_EQ(split_lines("a\rb\r\n"), Lines{"ab"});               // a stray CR is dropped
+  EXPECT_EQ(split_lines("a\rb\r\n"), Lines{"a\rb"});             // a stray CR stays, for the run to refuse
+  EXPECT_EQ(split_lines("a\r\r\n"), Lines{"a\r"});               // only the CR right before LF goes
+  EXPECT_EQ(split_lines("a\r\nb\r"), (Lines{"a", "b"}));           // and one at the very end of the text
 }
 
 TEST(BatchTrim, BlanksAndTabsAroundOnly) {
@@ -125,7 +127,9 @@ TEST(BatchPaths, SplitAtBackslash) {
   EXPECT_EQ(p.parts, (Lines{"kobrast", "spi1.ser"}));
   EXPECT_FALSE(p.rooted);
   EXPECT_FALSE(p.has_slash);
+  EXPECT_FALSE(p.names_folder);
   EXPECT_EQ(split_path("..\\kobramund\\").parts, (Lines{"..", "kobramund"}));
+  EXPECT_TRUE(split_path("..\\kobramund\\").names_folder);  // its last part is a folder
   EXPECT_EQ(split_path("a\\\\b").parts, (Lines{"a", "b"}));
   EXPECT_TRUE(split_path("\\kobrast").rooted);
   EXPECT_TRUE(split_path("C:\\kobrast").rooted);

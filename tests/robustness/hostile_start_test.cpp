@@ -8,9 +8,6 @@
 // they have a console, after their first console lines), so a data file that took the place of a
 // closed descriptor would show: it would receive the message or the console lines, or give the
 // answers. The same run with a normal start is the reference.
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,16 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "folders.h"
+#include "launcher.h"
 #include "program_test.h"
 
 namespace dtk::testing {
@@ -65,8 +61,6 @@ struct Outcome {
   Files after;
 };
 
-constexpr uid_t kNobody = 65534;
-
 // Every entry of the folder: a regular file by its bytes, anything else by its kind, so that an
 // entry that appears, vanishes or changes its kind shows.
 Files snapshot(const fs::path& dir) {
@@ -80,38 +74,6 @@ Files snapshot(const fs::path& dir) {
     else entries[name] = get_file(e.path().string());
   }
   return entries;
-}
-
-// The child: its standard streams as `start` says, then the program.
-[[noreturn]] void start_child(const std::string& exe, const std::vector<std::string>& args, const fs::path& root,
-                              const fs::path& work, const Start& start) {
-  signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test runner ignores
-  signal(SIGXFSZ, SIG_DFL);
-  const int in = open((root / "stdin").c_str(), O_RDONLY);
-  const int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int pipe_fds[2];
-  if (in < 0 || out < 0 || err < 0 || pipe(pipe_fds) != 0 || chdir(work.c_str()) != 0) _exit(126);
-  close(pipe_fds[0]);
-  dup2(in, 0);
-  dup2(start.out_to_gone_reader ? pipe_fds[1] : out, 1);
-  dup2(err, 2);
-  for (int fd : {in, out, err, pipe_fds[1]}) close(fd);
-  if (start.close_in) close(0);
-  if (start.close_out) close(1);
-  if (start.close_err) close(2);
-  if (start.file_size_limit > 0) {
-    const rlimit limit{start.file_size_limit, start.file_size_limit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-  }
-  if (start.as_other_user && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-  }
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(127);
 }
 
 // The timeout guards against a hang only, and kills the program that hangs: it lies far above what
@@ -148,19 +110,19 @@ Outcome run(const std::string& program, const Folder& folder, const std::string&
     fs::copy_file(exe, root / program);
     exe = (root / program).string();
   }
-  const pid_t pid = fork();
-  if (pid == 0) start_child(exe, args, root, work, start);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << program << " did not end within " << timeout_seconds << " seconds";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ProgramStart how;
+  how.exe = exe;
+  how.args = args;
+  how.folder = work.string();
+  how.in = (root / "stdin").string();
+  how.out = (root / "stdout").string();
+  how.err = (root / "stderr").string();
+  how.in_kind = start.close_in ? Stream::closed : Stream::file;
+  how.out_kind = start.close_out ? Stream::closed : start.out_to_gone_reader ? Stream::gone_reader : Stream::file;
+  how.err_kind = start.close_err ? Stream::closed : Stream::file;
+  how.file_size_limit = start.file_size_limit;
+  how.as_other_user = start.as_other_user;
+  const int status = wait_guarded(start_program(how), program, timeout_seconds);
   if (WIFEXITED(status)) {
     o.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

@@ -2,19 +2,14 @@
 // byte.
 #include "program_test.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "folders.h"
+#include "launcher.h"
 
 namespace dtk::testing {
 
@@ -140,45 +135,20 @@ StepResult run_one(const std::string& program, const std::vector<std::string>& a
                    const fs::path& root, const fs::path& cwd, int timeout_seconds) {
   StepResult r;
   write_path(root / "stdin", stdin_text);
-  const std::string exe = program_path(program);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open((root / "stdin").c_str(), O_RDONLY);
-    int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open((root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  // Short programs end within a few milliseconds; the pause between polls grows for long ones.
-  auto pause = std::chrono::microseconds(50);
-  for (;;) {
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << program << " did not end within " << timeout_seconds << " seconds";
-      break;
-    }
-    std::this_thread::sleep_for(pause);
-    if (pause < std::chrono::milliseconds(2)) pause *= 2;
-  }
+  ProgramStart start;
+  start.exe = program_path(program);
+  start.args = args;
+  start.folder = cwd.string();
+  start.in = (root / "stdin").string();
+  start.out = (root / "stdout").string();
+  start.err = (root / "stderr").string();
+  const int status = wait_guarded(start_program(start), program, timeout_seconds);
   if (WIFEXITED(status)) {
     r.exit_code = WEXITSTATUS(status);
   } else {
     ADD_FAILURE() << program << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
   }
-  if (r.exit_code == 127) ADD_FAILURE() << "could not start " << exe;
+  if (r.exit_code == 127) ADD_FAILURE() << "could not start " << start.exe;
   r.out = read_path(root / "stdout");
   r.err = read_path(root / "stderr");
   return r;

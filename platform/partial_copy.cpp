@@ -1,0 +1,115 @@
+#include "partial_copy.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace dtk::batch {
+
+namespace {
+
+constexpr std::string_view kPrefix = ".batrun copy ";
+constexpr std::size_t kRandomPart = 6;  // the XXXXXX of mkostemp
+
+// The signals that end batrun from outside during a long copy: Ctrl-C, kill, a closed window.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+// The path of the partial copy under way, where a signal handler can reach it: a fixed buffer, since
+// a handler may not allocate. It is written only while the signals are blocked, and `registered`
+// is set after it and cleared before it changes. This is the one state of batrun outside a run: a
+// handler can reach nothing else.
+char registered_path[PATH_MAX];
+volatile sig_atomic_t registered = 0;
+
+// Removes the partial copy, then ends batrun by the signal that came, as its default action does.
+// The system's own unlink is called: a handler takes no detour through a table that a test may fill.
+extern "C" void remove_and_end(int sig) {
+  if (registered != 0) (void)::unlink(registered_path);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  (void)sigaction(sig, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(sig);
+}
+
+sigset_t the_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// The signals held back while the partial copy is made and named, so that none comes between.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = the_signals();
+    (void)sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace
+
+PartialCopy::PartialCopy(const std::string& folder) {
+  static_assert(sizeof kept_ / sizeof kept_[0] == kSignalCount);
+  std::string name = folder + (folder == "/" ? "" : "/") + std::string(kPrefix) + std::string(kRandomPart, 'X');
+  // The handlers go in for the signals that batrun's starter did not ignore (a run started with
+  // nohup keeps SIGHUP ignored, a run in the background of a shell without job control SIGINT).
+  for (int i = 0; i < kSignalCount; ++i) {
+    (void)sigaction(kSignals[i], nullptr, &kept_[i]);
+    if (kept_[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_and_end;
+    sigemptyset(&action.sa_mask);
+    (void)sigaction(kSignals[i], &action, nullptr);
+  }
+  const SignalsHeld held;
+  const int fd = file_calls().make_temporary(name.data());
+  if (fd < 0) return;
+  file_.reset(fd);
+  path_ = std::move(name);
+  if (path_.size() < sizeof registered_path) {
+    std::memcpy(registered_path, path_.c_str(), path_.size() + 1);
+    registered = 1;
+  }
+}
+
+PartialCopy::~PartialCopy() {
+  file_.reset();
+  if (!path_.empty()) (void)file_calls().unlink(path_.c_str());
+  registered = 0;
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kept_[i].sa_handler != SIG_IGN) (void)sigaction(kSignals[i], &kept_[i], nullptr);
+  }
+}
+
+bool PartialCopy::land(const std::string& place) {
+  if (file_calls().rename(path_.c_str(), place.c_str()) != 0) return false;
+  // A signal that comes now finds no file of that name any more, and the file is the destination.
+  registered = 0;
+  path_.clear();
+  return true;
+}
+
+bool is_partial_copy_name(std::string_view name) {
+  return name.size() == kPrefix.size() + kRandomPart && name.substr(0, kPrefix.size()) == kPrefix;
+}
+
+void remove_partial_copy_now() {
+  if (registered != 0) (void)::unlink(registered_path);
+}
+
+}  // namespace dtk::batch
