@@ -113,6 +113,21 @@ ProgramCase installation(const std::string& answers = "3\n1981\n1990\n2\n3\n1\n"
   return c;
 }
 
+// The two batch files that Vorseld writes, as the run leaves them, with the calculator line that
+// "cyclix.bat" holds for each location.
+void add_batch_files(std::map<std::string, std::string>& files, const std::string& calculator) {
+  std::vector<std::string> batch{"copy sub\\*.exe", "copy work\\wor*.ser"};
+  for (int j = 0; j < kLocations; ++j) {
+    for (const std::string& l : {std::string("feedix.exe  <enter.txt"), calculator, std::string("partix.exe  <enter.txt")}) {
+      batch.push_back(l);
+    }
+  }
+  for (const char* l : {"del wor*.ser", "del *.exe", ":end"}) batch.emplace_back(l);
+  files["kobrast/cyclix.bat"] = crlf(batch);
+  files["kobrast/copycalcselect.bat"] =
+      crlf({"cd..", "copy kobrast\\spi3.ser    kobramund", "copy kobrast\\spi1.ser    kobramund", ":end"});
+}
+
 TEST(IndexRun, FromVorseldToTheSelectionFolder) {
   ProgramCase c = installation();
   c.then({"batrun", {"cyclix.bat"}, "", "kobrast", {}}).then({"batrun", {"copycalcselect.bat"}, "", "kobrast", {}});
@@ -133,22 +148,13 @@ TEST(IndexRun, FromVorseldToTheSelectionFolder) {
   ASSERT_EQ(tables[0].size(), 3u + 12 * kYears);
 
   const std::string calculator = " Quantor.exe -bc  1981  -ec  1990 3 1  <MS_precip.txt >MS.spi";
-  std::vector<std::string> batch{"copy sub\\*.exe", "copy work\\wor*.ser"};
-  for (int j = 0; j < kLocations; ++j) {
-    for (const std::string& l : {std::string("feedix.exe  <enter.txt"), calculator, std::string("partix.exe  <enter.txt")}) {
-      batch.push_back(l);
-    }
-  }
-  for (const char* l : {"del wor*.ser", "del *.exe", ":end"}) batch.emplace_back(l);
 
   std::map<std::string, std::string> files;
   for (const auto& [name, content] : reset_series()) files["kobrast/" + name] = content;
   files["kobrast/spi.par"] = crlf({"     3  1981  1990", "  1981  1990  2  3  1"});
   files["kobrast/spi1.par"] = crlf({"   3 12019811990 2", " 3 1", "precmonthly.ser               "});
   files["kobrast/spi2.par"] = crlf({" 3"});
-  files["kobrast/cyclix.bat"] = crlf(batch);
-  files["kobrast/copycalcselect.bat"] =
-      crlf({"cd..", "copy kobrast\\spi3.ser    kobramund", "copy kobrast\\spi1.ser    kobramund", ":end"});
+  add_batch_files(files, calculator);
   // The last location's column and table stay behind; the group files, "work.ser" and the program
   // copies are deleted again, and "kobrast\work" and "kobrast\sub" are as they were.
   files["kobrast/ms_precip.txt"] = location_column(kLocations - 1);
@@ -180,13 +186,6 @@ TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
   EXPECT_EQ(r.steps[0].exit_code, 0);
   EXPECT_TRUE(same_bytes(r.steps[0].err, err));
 
-  std::vector<std::string> batch{"copy sub\\*.exe", "copy work\\wor*.ser"};
-  for (int j = 0; j < kLocations; ++j) {
-    for (const std::string& l : {std::string("feedix.exe  <enter.txt"), calculator, std::string("partix.exe  <enter.txt")}) {
-      batch.push_back(l);
-    }
-  }
-  for (const char* l : {"del wor*.ser", "del *.exe", ":end"}) batch.emplace_back(l);
 
   // The series files keep the empty line of Vorseld's reset, and "MS.spi" is empty.
   std::map<std::string, std::string> files;
@@ -194,9 +193,7 @@ TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
   files["kobrast/spi.par"] = crlf({"     3  1981  1990", "  1981  2030  2  3  1"});
   files["kobrast/spi1.par"] = crlf({"   3 12019812030 2", " 3 1", "precmonthly.ser               "});
   files["kobrast/spi2.par"] = crlf({" 3"});
-  files["kobrast/cyclix.bat"] = crlf(batch);
-  files["kobrast/copycalcselect.bat"] =
-      crlf({"cd..", "copy kobrast\\spi3.ser    kobramund", "copy kobrast\\spi1.ser    kobramund", ":end"});
+  add_batch_files(files, calculator);
   files["kobrast/ms_precip.txt"] = location_column(kLocations - 1);
   files["kobrast/ms.spi"] = "";
   r.expect_files(files);
