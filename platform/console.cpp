@@ -29,6 +29,10 @@ void Console::complain_errno(std::string_view what, const std::string& name, int
   complain("batrun: " + std::string(what) + " " + name + ": " + std::strerror(err));
 }
 
+void Console::complain_not_regular(std::string_view name) {
+  complain("batrun: only a regular file or a new one can be written: " + std::string(name));
+}
+
 void Console::start_line() {
   failed_ = false;
   why_.clear();

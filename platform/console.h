@@ -25,6 +25,8 @@ class Console {
   void complain(std::string_view text);
   // "batrun: WHAT NAME: the system's text for `err`".
   void complain_errno(std::string_view what, const std::string& name, int err);
+  // A copy destination or ">" file that is there but is no regular file.
+  void complain_not_regular(std::string_view name);
 
   // The line about to run has not failed yet.
   void start_line();

@@ -29,10 +29,6 @@ bool write_all(int fd, const char* data, std::size_t n) {
   return true;
 }
 
-void complain_not_regular(Console& console, std::string_view shown) {
-  console.complain("batrun: only a regular file or a new one can be written: " + std::string(shown));
-}
-
 // Where a copy onto `to` must land: `to` itself, or the file that a symbolic link `to` leads to,
 // so that a link stays a link and its file receives the copy, as when the file is written through
 // the link. An existing destination must be a regular file that may be written: it is opened for
@@ -47,7 +43,7 @@ std::optional<std::string> landing_place(Console& console, const Place& to, stru
   Descriptor probe(open_regular(to.system, O_WRONLY, &existing));
   if (probe.get() < 0) {
     if (probe.get() == kNotRegular) {
-      complain_not_regular(console, to.shown);
+      console.complain_not_regular(to.shown);
     } else {
       console.complain_errno("cannot write", to.shown, errno);
     }
@@ -81,11 +77,6 @@ std::optional<FileId> file_id(const std::string& path) {
   struct stat st {};
   if (file_calls().stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{st.st_dev, st.st_ino};
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  const std::optional<FileId> id = file_id(a);
-  return id && id == file_id(b);
 }
 
 // Copies the bytes and the permission bits (the program files that the run batch file copies in
@@ -192,7 +183,7 @@ void run_copy(Run& run, const CommandParts& cmd) {
     if (dest->is_folder) {
       dest_folder = dest->path;
     } else if (dest->exists && !dest->is_file) {
-      complain_not_regular(console, dest_text);
+      console.complain_not_regular(dest_text);
       report_copied(console, 0);
       return;
     } else {
@@ -223,17 +214,17 @@ void run_copy(Run& run, const CommandParts& cmd) {
         continue;
       }
       if (existing && !existing->file) {
-        complain_not_regular(console, existing->name);
+        console.complain_not_regular(existing->name);
         continue;
       }
       to = dest_folder.child(existing ? existing->name : name);
     }
-    if (same_file(from.system, to.system)) {
+    const std::optional<FileId> to_id = file_id(to.system);
+    if (to_id && to_id == file_id(from.system)) {
       console.complain("The file cannot be copied onto itself.");
       continue;
     }
-    if (const std::optional<FileId> id = file_id(to.system);
-        id && std::find(landed.begin(), landed.end(), *id) != landed.end()) {
+    if (to_id && std::find(landed.begin(), landed.end(), *to_id) != landed.end()) {
       console.complain("batrun: this copy has already written " + to.shown + "; " + src->shown + name +
                        " is not copied onto it");
       continue;

@@ -67,7 +67,7 @@ bool open_redirects(Console& console, const Tree& tree, const std::vector<Redire
     struct stat st {};
     const int fd = loc->exists && !loc->is_file ? kNotRegular : open_regular(loc->path.system, flags, &st);
     if (fd == kNotRegular) {
-      console.complain("batrun: only a regular file or a new one can be written: " + r.target);
+      console.complain_not_regular(r.target);
       return false;
     }
     if (fd < 0) {

@@ -113,12 +113,24 @@ ProgramCase installation(const std::string& answers = "3\n1981\n1990\n2\n3\n1\n"
   return c;
 }
 
-// The two batch files that Vorseld writes, as the run leaves them, with the calculator line that
-// "cyclix.bat" holds for each location.
-void add_batch_files(std::map<std::string, std::string>& files, const std::string& calculator) {
+// The calculator line of "cyclix.bat" for the calibration period 1981 to `cal_end`.
+std::string calculator_line(const std::string& cal_end) {
+  return " Quantor.exe -bc  1981  -ec  " + cal_end + " 3 1  <MS_precip.txt >MS.spi";
+}
+
+// The files that Vorseld writes for the calibration period 1981 to `cal_end`, as the run leaves
+// them: the series files as reset (the runs that fill them put theirs in place), the three
+// parameter files and the two batch files.
+std::map<std::string, std::string> vorseld_files(const std::string& cal_end) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, content] : reset_series()) files["kobrast/" + name] = content;
+  files["kobrast/spi.par"] = crlf({"     3  1981  1990", "  1981  " + cal_end + "  2  3  1"});
+  files["kobrast/spi1.par"] = crlf({"   3 1201981" + cal_end + " 2", " 3 1", "precmonthly.ser               "});
+  files["kobrast/spi2.par"] = crlf({" 3"});
   std::vector<std::string> batch{"copy sub\\*.exe", "copy work\\wor*.ser"};
   for (int j = 0; j < kLocations; ++j) {
-    for (const std::string& l : {std::string("feedix.exe  <enter.txt"), calculator, std::string("partix.exe  <enter.txt")}) {
+    for (const std::string& l : {std::string("feedix.exe  <enter.txt"), calculator_line(cal_end),
+                                 std::string("partix.exe  <enter.txt")}) {
       batch.push_back(l);
     }
   }
@@ -126,6 +138,7 @@ void add_batch_files(std::map<std::string, std::string>& files, const std::strin
   files["kobrast/cyclix.bat"] = crlf(batch);
   files["kobrast/copycalcselect.bat"] =
       crlf({"cd..", "copy kobrast\\spi3.ser    kobramund", "copy kobrast\\spi1.ser    kobramund", ":end"});
+  return files;
 }
 
 TEST(IndexRun, FromVorseldToTheSelectionFolder) {
@@ -147,14 +160,7 @@ TEST(IndexRun, FromVorseldToTheSelectionFolder) {
   for (int j = 0; j < kLocations; ++j) tables.push_back(lines_of(calculator_table(j)));
   ASSERT_EQ(tables[0].size(), 3u + 12 * kYears);
 
-  const std::string calculator = " Quantor.exe -bc  1981  -ec  1990 3 1  <MS_precip.txt >MS.spi";
-
-  std::map<std::string, std::string> files;
-  for (const auto& [name, content] : reset_series()) files["kobrast/" + name] = content;
-  files["kobrast/spi.par"] = crlf({"     3  1981  1990", "  1981  1990  2  3  1"});
-  files["kobrast/spi1.par"] = crlf({"   3 12019811990 2", " 3 1", "precmonthly.ser               "});
-  files["kobrast/spi2.par"] = crlf({" 3"});
-  add_batch_files(files, calculator);
+  std::map<std::string, std::string> files = vorseld_files("1990");
   // The last location's column and table stay behind; the group files, "work.ser" and the program
   // copies are deleted again, and "kobrast\work" and "kobrast\sub" are as they were.
   files["kobrast/ms_precip.txt"] = location_column(kLocations - 1);
@@ -175,7 +181,7 @@ TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
   RunResult r = c.run();
   EXPECT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.steps.size(), 1u);
-  const std::string calculator = " Quantor.exe -bc  1981  -ec  2030 3 1  <MS_precip.txt >MS.spi";
+  const std::string calculator = calculator_line("2030");
   std::string err;
   for (int j = 0; j < kLocations; ++j) {
     err += kPause;
@@ -186,14 +192,8 @@ TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
   EXPECT_EQ(r.steps[0].exit_code, 0);
   EXPECT_TRUE(same_bytes(r.steps[0].err, err));
 
-
   // The series files keep the empty line of Vorseld's reset, and "MS.spi" is empty.
-  std::map<std::string, std::string> files;
-  for (const auto& [name, content] : reset_series()) files["kobrast/" + name] = content;
-  files["kobrast/spi.par"] = crlf({"     3  1981  1990", "  1981  2030  2  3  1"});
-  files["kobrast/spi1.par"] = crlf({"   3 12019812030 2", " 3 1", "precmonthly.ser               "});
-  files["kobrast/spi2.par"] = crlf({" 3"});
-  add_batch_files(files, calculator);
+  std::map<std::string, std::string> files = vorseld_files("2030");
   files["kobrast/ms_precip.txt"] = location_column(kLocations - 1);
   files["kobrast/ms.spi"] = "";
   r.expect_files(files);
