@@ -22,9 +22,10 @@ namespace {
 // end.
 constexpr int kMaxDepth = 8;
 
-// The exit code of a nested run in which a line failed: the run that started it counts it as a
-// failed program and quotes its line. The outermost run ends with 0 whatever its lines met.
-constexpr int kNestedRunFailed = 3;
+// The exit code of a run in which a line failed, once every line has been taken: a shell or script
+// that started it sees the failure ("batrun cyclix.bat && batrun copycalcselect.bat" stops), and a
+// run that started it counts it as a failed program and quotes its line.
+constexpr int kLineFailed = 3;
 
 // How many batrun runs enclose this one: 0 without the variable, or when it holds anything else
 // than digits (it is batrun's own; nobody else sets it).
@@ -219,6 +220,10 @@ bool prepare_process(SignalsAtStart& found) {
   // ending batrun in the middle of a copy.
   found.file_size = signal(SIGXFSZ, SIG_IGN);
   if (found.file_size == SIG_ERR) found.file_size = SIG_DFL;
+  // With SIGCHLD ignored (as a starter may leave it through exec) the system reaps every program
+  // at once, and no exit code could be had: batrun waits for its programs with the default.
+  found.child = signal(SIGCHLD, SIG_DFL);
+  if (found.child == SIG_ERR) found.child = SIG_DFL;
   return true;
 }
 
@@ -280,7 +285,7 @@ int run_batch_file(std::string_view name, const SignalsAtStart& signals) {
   }
   // A message or the last line lost on standard error: nobody has heard of the failures.
   if (console.err_error() != 0) return 1;
-  if (run.depth > 1 && !last.empty()) return kNestedRunFailed;
+  if (!last.empty()) return kLineFailed;
   return 0;
 }
 

@@ -79,10 +79,10 @@ std::optional<FileId> file_id(const std::string& path) {
   return FileId{st.st_dev, st.st_ino};
 }
 
-// Copies the bytes and the permission bits (the program files that the run batch file copies in
-// from "sub" must stay executable). The destination is either the whole copy or exactly as it
-// was: the bytes go to a partial copy beside it, which takes the destination's place by a rename
-// only once its last byte is written and on disk. A destination that existed keeps its owner where
+// Copies the bytes and the read, write and execute bits (the program files that the run batch file
+// copies in from "sub" must stay executable). The destination is either the whole copy or exactly
+// as it was: the bytes go to a partial copy beside it, which takes the destination's place by a
+// rename only once its last byte is written and on disk. A destination that existed keeps its owner where
 // the system lets batrun give it. `landed` receives the file that the destination now is.
 bool copy_bytes(Console& console, const Place& from, const Place& to, FileId& landed) {
   Descriptor input(open_regular(from.system, O_RDONLY));
@@ -130,10 +130,23 @@ bool copy_bytes(Console& console, const Place& from, const Place& to, FileId& la
     return false;
   }
   if (exists) (void)file_calls().fchown(copy.fd(), existing.st_uid, existing.st_gid);
-  (void)file_calls().fchmod(copy.fd(), source.st_mode & 07777);
+  // The read, write and execute bits only: a copy never carries the set-user-ID, set-group-ID or
+  // sticky bit, which would make a user's file a program that runs as the owner of the copy (root,
+  // for a run as root).
+  (void)file_calls().fchmod(copy.fd(), source.st_mode & 0777);
   struct stat written {};
-  if (file_calls().fstat(copy.fd(), &written) != 0 || file_calls().fsync(copy.fd()) != 0 || copy.close() != 0 ||
-      !copy.land(*place)) {
+  if (file_calls().fstat(copy.fd(), &written) != 0 || file_calls().fsync(copy.fd()) != 0 || copy.close() != 0) {
+    console.complain_errno("cannot write", to.shown, errno);
+    return false;
+  }
+  // A long copy takes seconds: the destination is looked at again right before it is replaced, and
+  // one made read-only meanwhile is refused then, as it would have been at the start.
+  struct stat now {};
+  if (file_calls().stat(place->c_str(), &now) == 0 && !owner_may_write(now)) {
+    console.complain_errno("cannot write", to.shown, EACCES);
+    return false;
+  }
+  if (!copy.land(*place)) {
     console.complain_errno("cannot write", to.shown, errno);
     return false;
   }

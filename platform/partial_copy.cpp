@@ -13,9 +13,30 @@ namespace {
 constexpr std::string_view kPrefix = ".batrun copy ";
 constexpr std::size_t kRandomPart = 6;  // the XXXXXX of mkostemp
 
-// The signals that end batrun from outside during a long copy: Ctrl-C, kill, a closed window.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+// The signals whose default action ends the process, from outside (Ctrl-C, Ctrl-\, kill, a closed
+// window, a CPU-time limit, an alarm, a user's signal...) or from a fault: any of them may end
+// batrun in the middle of a long copy. Those whose default is to go unnoticed or to stop the
+// process are not among them, nor SIGKILL, which cannot be caught. The real-time signals, whose
+// numbers are known only at run time, end a process too.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Whether signal `sig` (1 to NSIG - 1) ends the process by its default action.
+bool ends_batrun(int sig) {
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+  for (int s : kEndingSignals) {
+    if (s == sig) return true;
+  }
+  return false;
+}
 
 // The path of the partial copy under way, where a signal handler can reach it: a fixed buffer, since
 // a handler may not allocate. It is written only while the signals are blocked, and `registered`
@@ -42,7 +63,9 @@ extern "C" void remove_and_end(int sig) {
 sigset_t the_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kSignals) sigaddset(&set, sig);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (ends_batrun(sig)) sigaddset(&set, sig);
+  }
   return set;
 }
 
@@ -64,17 +87,17 @@ class SignalsHeld {
 }  // namespace
 
 PartialCopy::PartialCopy(const std::string& folder) {
-  static_assert(sizeof kept_ / sizeof kept_[0] == kSignalCount);
   std::string name = folder + (folder == "/" ? "" : "/") + std::string(kPrefix) + std::string(kRandomPart, 'X');
   // The handlers go in for the signals that batrun's starter did not ignore (a run started with
-  // nohup keeps SIGHUP ignored, a run in the background of a shell without job control SIGINT).
-  for (int i = 0; i < kSignalCount; ++i) {
-    (void)sigaction(kSignals[i], nullptr, &kept_[i]);
-    if (kept_[i].sa_handler == SIG_IGN) continue;
+  // nohup keeps SIGHUP ignored, a run in the background of a shell without job control SIGINT), and
+  // that batrun does not ignore itself (SIGPIPE, SIGXFSZ). Each blocks the others while it runs.
+  const sigset_t all = the_signals();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!ends_batrun(sig) || sigaction(sig, nullptr, &kept_[sig]) != 0 || kept_[sig].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    (void)sigaction(kSignals[i], &action, nullptr);
+    action.sa_mask = all;
+    (void)sigaction(sig, &action, nullptr);
   }
   const SignalsHeld held;
   const int fd = file_calls().make_temporary(name.data());
@@ -91,8 +114,8 @@ PartialCopy::~PartialCopy() {
   file_.reset();
   if (!path_.empty()) (void)file_calls().unlink(path_.c_str());
   registered = 0;
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kept_[i].sa_handler != SIG_IGN) (void)sigaction(kSignals[i], &kept_[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (ends_batrun(sig) && kept_[sig].sa_handler != SIG_IGN) (void)sigaction(sig, &kept_[sig], nullptr);
   }
 }
 

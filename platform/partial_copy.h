@@ -1,8 +1,10 @@
 // The partial copy: the new file that a copy writes beside its destination, under a name that no
 // batch line can write (".batrun copy XXXXXX": it holds a blank, which ends a name on a batch
 // line), until it takes the destination's place. It never stays behind: it is removed when the
-// copy fails, when an exception passes, when memory runs out, and when SIGINT, SIGTERM or SIGHUP
-// ends batrun during the copy (batrun then ends by that signal, as it would have without it).
+// copy fails, when an exception passes, when memory runs out, and when a signal whose default action
+// ends the process ends batrun during the copy (Ctrl-C, Ctrl-\, kill, a closed window, a CPU-time
+// limit, an alarm...: batrun then ends by that signal, as it would have without it). Only what
+// cannot be caught (SIGKILL, a power cut) leaves it.
 #pragma once
 
 #include <signal.h>
@@ -17,8 +19,8 @@ namespace dtk::batch {
 class PartialCopy {
  public:
   // Makes the new file in `folder` (a path as the system is given it); made() tells whether it
-  // could, with errno set when not. While it exists, SIGINT, SIGTERM and SIGHUP (those not ignored
-  // at batrun's start) remove it before they end batrun.
+  // could, with errno set when not. While it exists, every signal that would end batrun (those not
+  // ignored at batrun's start) removes it before it ends batrun.
   explicit PartialCopy(const std::string& folder);
   ~PartialCopy();
   PartialCopy(const PartialCopy&) = delete;
@@ -33,8 +35,9 @@ class PartialCopy {
 
  private:
   Descriptor file_;
-  std::string path_;             // the file's path while it lies beside the destination, else empty
-  struct sigaction kept_[3] {};  // the actions of SIGINT, SIGTERM and SIGHUP before, put back after
+  std::string path_;  // the file's path while it lies beside the destination, else empty
+  // The actions of the signals that end batrun, by signal number, as they were before; put back after.
+  struct sigaction kept_[NSIG] {};
 };
 
 // Whether a file name has the form of a partial copy; a wildcard never takes such a file.

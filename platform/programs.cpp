@@ -172,6 +172,7 @@ bool run_program(Run& run, const CommandParts& cmd) {
     if (pid == 0) {
       signal(SIGPIPE, run.signals.pipe);
       signal(SIGXFSZ, run.signals.file_size);
+      signal(SIGCHLD, run.signals.child);
       if ((in_fd < 0 || dup2(in_fd, 0) >= 0) && (out_fd < 0 || dup2(out_fd, 1) >= 0)) {
         execve(path.c_str(), argv.data(), env.get());
       }
@@ -189,9 +190,15 @@ bool run_program(Run& run, const CommandParts& cmd) {
       }
       if (n != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
       int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      pid_t waited;
+      while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
-      if (start_error == 0) note_end(console, status);
+      // A program whose end batrun cannot learn has not been seen to go well: it counts as failed.
+      if (start_error == 0 && waited < 0) {
+        console.complain_errno("cannot wait for", name, errno);
+      } else if (start_error == 0) {
+        note_end(console, status);
+      }
     }
     close(report[0]);
     if (report[1] >= 0) close(report[1]);

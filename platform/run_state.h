@@ -12,11 +12,13 @@
 
 namespace dtk::batch {
 
-// What SIGPIPE and SIGXFSZ were set to when batrun started (the default, or ignored by whoever
-// started it); a started program gets them back, since batrun ignores them only for itself.
+// What SIGPIPE, SIGXFSZ and SIGCHLD were set to when batrun started (the default, or ignored by
+// whoever started it); a started program gets them back, since batrun ignores the first two and
+// takes the third back to its default only for itself.
 struct SignalsAtStart {
   void (*pipe)(int) = SIG_DFL;
   void (*file_size)(int) = SIG_DFL;
+  void (*child)(int) = SIG_DFL;
 };
 
 // What a line is, as the run's last line counts them: a program that started, a copy, del or cd

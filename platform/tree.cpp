@@ -300,6 +300,14 @@ void run_del(Console& console, const Tree& tree, const CommandParts& cmd) {
     }
     for (const std::string& name : names) {
       const Place path = loc->folder.child(name);
+      // A read-only file is kept, as the batch files' own system keeps it, for every user: only its
+      // folder's permission would otherwise decide. A symbolic link is taken away, not the file it
+      // leads to, and has no read-only bit of its own.
+      struct stat st {};
+      if (file_calls().lstat(path.system.c_str(), &st) == 0 && !owner_may_write(st)) {
+        console.complain_errno("cannot delete", path.shown, EACCES);
+        continue;
+      }
       if (file_calls().unlink(path.system.c_str()) != 0) console.complain_errno("cannot delete", path.shown, errno);
     }
   }

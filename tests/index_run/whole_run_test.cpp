@@ -174,7 +174,7 @@ TEST(IndexRun, FromVorseldToTheSelectionFolder) {
 
 // A calibration period that reaches beyond the ten years of the series: the calculator refuses it at
 // every location and writes no table, so every Partix stops on the empty "MS.spi" without touching
-// a series file, and batrun's last line counts the failed programs.
+// a series file, batrun's last line counts the failed programs, and batrun ends with 3.
 TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
   ProgramCase c = installation("3\n1981\n2030\n2\n3\n1\n");
   c.then({"batrun", {"cyclix.bat"}, "", "kobrast", {}});
@@ -189,7 +189,7 @@ TEST(IndexRun, CalibrationPeriodBeyondTheSeriesStopsEveryLocation) {
     err += end_of_file(3);
   }
   err += "batrun: 6 of 9 programs failed; the first: \"" + calculator.substr(1) + "\" (exit code 3)\n";
-  EXPECT_EQ(r.steps[0].exit_code, 0);
+  EXPECT_EQ(r.steps[0].exit_code, 3);
   EXPECT_TRUE(same_bytes(r.steps[0].err, err));
 
   // The series files keep the empty line of Vorseld's reset, and "MS.spi" is empty.

@@ -3,9 +3,9 @@
 # demos of its own, so the cases run side by side as tests of their own:
 #
 #   program      a program that ends with a failure (no drought flags for Perilos)
-#   batch-file   a batch file whose programs fail although batrun itself ends with 0 (a calculator
-#                that writes no table), run over an earlier demo, which is replaced; that earlier
-#                demo stopped at its first step, a folder of programs without any
+#   batch-file   a batch file whose programs fail (a calculator that writes no table): batrun
+#                takes every line, then ends with 3; run over an earlier demo, which is replaced;
+#                that earlier demo stopped at its first step, a folder of programs without any
 #   other-folder an output folder that holds something else is refused and left alone
 #   locations    index series files of fewer locations than the monthly series (Pluvix told two
 #                locations of three), named with both counts
@@ -52,15 +52,17 @@ case "$case" in
     expect "no built program 'feedix'" "$work/a.out"
     : >"$work/out/left-from-before"
 
-    # A calculator that writes nothing: batrun goes on, Partix fails at every location, and the
-    # demo stops after cyclix.bat on the index series files. The earlier demo in "out" is replaced.
+    # A calculator that writes nothing: batrun goes on, Partix fails at every location, batrun
+    # ends with 3 and the demo stops there, with batrun's last line at the end of the step's log.
+    # The earlier demo in "out" is replaced.
     mkdir "$work/bin"
     for p in "$bin"/*; do ln -s -- "$p" "$work/bin/${p##*/}"; done
     rm -- "$work/bin/quantor"
     printf '#!/bin/sh\nexit 3\n' >"$work/bin/quantor"
     chmod 755 "$work/bin/quantor"
     demo_ends 1 "$work/b.out" --bin "$work/bin" --example "$small" "$work/out"
-    expect "demo: step 08 (batrun cyclix.bat in kobrast) failed: kobrast/spi1.ser has 1 lines, not the 362 of 360 months" "$work/b.out"
+    expect "demo: step 08 (batrun cyclix.bat in kobrast) failed: batrun in kobrast ended with exit code 3" "$work/b.out"
+    expect "batrun: 6 of 9 programs failed; the first: \"Quantor.exe" "$work/b.out"
     [[ ! -e "$work/out/left-from-before" ]] || fault "the earlier demo was not replaced"
     ;;
 

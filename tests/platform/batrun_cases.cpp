@@ -85,6 +85,8 @@ dtk::testing::ProgramStart batrun_start(const Launch& how, const fs::path& root)
   start.err_kind = stream(how.err);
   start.file_size_limit = how.file_size_limit;
   start.memory_limit = how.memory_limit;
+  start.ignored_signals = how.ignored_signals;
+  start.as_other_user = how.as_other_user;
   for (const auto& [name, value] : how.env) {
     std::string v = value;
     for (std::size_t at; (at = v.find("@TREE@")) != std::string::npos;) v.replace(at, 6, (root / "tree").string());
@@ -93,23 +95,47 @@ dtk::testing::ProgramStart batrun_start(const Launch& how, const fs::path& root)
   return start;
 }
 
-// Sends `sig` to `pid` as soon as a partial copy appears in the folder that `watch` watches; true
-// once it has been sent. Never waits: the hang guard calls it between its looks at batrun.
-bool signal_on_partial_copy(int watch, pid_t pid, int sig) {
+// The name of a partial copy that has appeared in the folder that `watch` watches; empty when none
+// has yet. Never waits: the hang guard calls it between its looks at batrun.
+std::string partial_copy_seen(int watch) {
   alignas(inotify_event) char events[4096];
   pollfd p{watch, POLLIN, 0};
   while (poll(&p, 1, 0) > 0) {
     const ssize_t n = read(watch, events, sizeof events);
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-      if (e->len > 0 && std::string(e->name).rfind(".batrun copy ", 0) == 0) {
-        kill(pid, sig);
-        return true;
-      }
+      if (e->len > 0 && std::string(e->name).rfind(".batrun copy ", 0) == 0) return e->name;
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }
-  return false;
+  return "";
+}
+
+// Stops `pid` and waits until it is stopped: true then, false when it ended first.
+bool hold_stopped(pid_t pid) {
+  if (kill(pid, SIGSTOP) != 0) return false;
+  const std::string stat_file = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    // The state follows the command name, which ends with the last ")".
+    const std::string stat = read_file(stat_file);
+    const std::size_t at = stat.rfind(") ");
+    if (at == std::string::npos || at + 2 >= stat.size()) return false;
+    const char state = stat[at + 2];
+    if (state == 'T' || state == 't') return true;
+    if (state == 'Z' || state == 'X') return false;
+    sched_yield();
+  }
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Gives `path`, and all below it, to the user nobody.
+void give_to_nobody(const fs::path& path) {
+  EXPECT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+  if (!fs::is_directory(fs::symlink_status(path))) return;
+  for (const auto& e : fs::recursive_directory_iterator(path)) {
+    EXPECT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+  }
 }
 
 }  // namespace
@@ -140,14 +166,23 @@ RawRun launch(const Launch& how) {
     fs::create_directories((root / "tree" / name).parent_path());
     fs::create_symlink(target, root / "tree" / name);
   }
+  if (geteuid() == 0) {
+    for (const std::string& name : how.owned_by_other) give_to_nobody(root / "tree" / name);
+  }
   for (const auto& [name, mode] : how.modes) chmod((root / "tree" / name).c_str(), mode);
   for (const auto& [name, size] : how.sparse_files) {
     put(root / "tree" / name, "");
     fs::resize_file(root / "tree" / name, static_cast<std::uintmax_t>(size));
   }
   put(root / "io/stdin", "");
+  // The user nobody may then enter the tree and write its files; only setuid-free modes survive a
+  // change of owner, so the modes are set again.
+  if (how.as_other_user && geteuid() == 0) {
+    give_to_nobody(root);
+    for (const auto& [name, mode] : how.modes) chmod((root / "tree" / name).c_str(), mode);
+  }
   int watch = -1;
-  if (how.signal_on_partial != 0) {
+  if (how.signal_on_partial != 0 || !how.read_only_on_partial.empty()) {
     watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     EXPECT_GE(inotify_add_watch(watch, (root / "tree" / how.partial_folder).c_str(), IN_CREATE), 0);
   }
@@ -175,8 +210,19 @@ RawRun launch(const Launch& how) {
     }
     setpgid(pid, pid);
   }
+  bool seen = false;
   const auto meanwhile = [&] {
-    if (watch >= 0 && !r.signal_sent) r.signal_sent = signal_on_partial_copy(watch, pid, how.signal_on_partial);
+    if (watch < 0 || seen) return;
+    const std::string partial = partial_copy_seen(watch);
+    if (partial.empty()) return;
+    seen = true;
+    if (how.signal_on_partial != 0) r.signal_sent = kill(pid, how.signal_on_partial) == 0;
+    if (!how.read_only_on_partial.empty() && hold_stopped(pid)) {
+      chmod((root / "tree" / how.read_only_on_partial).c_str(), 0444);
+      // Made read-only in time when the partial copy has not yet taken the file's place.
+      r.made_read_only = fs::exists(root / "tree" / how.partial_folder / partial);
+      kill(pid, SIGCONT);
+    }
   };
   r.status = dtk::testing::wait_guarded(pid, "batrun", 120, meanwhile);
   if (watch >= 0) close(watch);
@@ -187,7 +233,9 @@ RawRun launch(const Launch& how) {
   r.out = read_file(root / "io/stdout");
   r.err = read_file(root / "io/stderr");
   for (const auto& [name, size] : how.sparse_files) fs::remove(root / "tree" / name);
-  for (const auto& [name, mode] : how.modes) {
+  std::vector<std::string> watched = how.modes_after;
+  for (const auto& [name, mode] : how.modes) watched.push_back(name);
+  for (const std::string& name : watched) {
     struct stat st {};
     if (stat((root / "tree" / name).c_str(), &st) == 0) r.modes[name] = st.st_mode & 07777;
   }
@@ -233,6 +281,11 @@ void expect_same_files(const std::map<std::string, std::string>& actual,
       EXPECT_TRUE(same_bytes(it->second, content)) << name;
     }
   }
+}
+
+std::vector<bool> as_other_users() {
+  if (geteuid() == 0) return {false, true};
+  return {false};
 }
 
 // Lines of a series file, `count` of them, each "row N" padded to 28 characters and CR LF.

@@ -41,11 +41,21 @@ struct Launch {
   std::map<std::string, off_t> sparse_files;       // path -> size: files of that size holding no data
   std::map<std::string, std::string> links;        // path -> target: symbolic links
   std::map<std::string, mode_t> modes;             // path -> permission bits of a file laid
+  // Files laid that the user nobody owns, when the test runs as root (before `modes` are set).
+  std::vector<std::string> owned_by_other;
+  // Further paths whose permission bits after the run go to RawRun::modes.
+  std::vector<std::string> modes_after;
   // Environment variables set for batrun; "@TREE@" in a value stands for the tree's folder.
   std::map<std::string, std::string> env;
-  // A signal sent to batrun as soon as a partial copy (".batrun copy XXXXXX") appears in this
-  // folder of the tree; 0 for none.
+  // Signals that batrun's starter ignores, as batrun inherits them.
+  std::vector<int> ignored_signals;
+  // batrun run as the user nobody, when the test runs as root; the tree is then nobody's.
+  bool as_other_user = false;
+  // What happens as soon as a partial copy (".batrun copy XXXXXX") appears in `partial_folder` of
+  // the tree: a signal sent to batrun (0 for none), or this file of the tree made read-only (0444)
+  // while batrun is held stopped.
   int signal_on_partial = 0;
+  std::string read_only_on_partial;
   std::string partial_folder;
   std::string folder = "case";                     // where batrun starts, in the tree
   std::string batch = "t.bat";
@@ -65,14 +75,16 @@ struct RawRun {
   bool skipped = false;                      // the machine could not make the small file system
   std::string tree;                          // the tree's folder, as the system names it (gone now)
   bool signal_sent = false;                  // the signal went to batrun while its copy was under way
-  std::map<std::string, mode_t> modes;       // the permission bits after the run of the files of `modes`
+  bool made_read_only = false;               // the file was made read-only while the copy was under way
+  // The permission bits after the run of the files of `modes` and `modes_after`.
+  std::map<std::string, mode_t> modes;
   std::map<std::string, std::string> links;  // every symbolic link of the tree after the run, and its target
 };
 
 std::string read_file(const fs::path& p);
 
-// Starts batrun as the shell of the user would (SIGPIPE and SIGXFSZ as by default), with what
-// `how` says, and waits for its end.
+// Starts batrun as the shell of the user would (SIGPIPE and SIGXFSZ as by default, no other signal
+// ignored unless `how` says so), with what `how` says, and waits for its end.
 RawRun launch(const Launch& how);
 
 // Runs batrun on "t.bat" (`lines`) in a fresh folder holding the probe as "prog.exe"; standard
@@ -85,6 +97,10 @@ void expect_same_files(const std::map<std::string, std::string>& actual,
 
 // Lines of a series file, `count` of them, each "row N" padded to 28 characters and CR LF.
 std::string rows(int count, const std::string& tag);
+
+// Who runs batrun in a test whose outcome must be the same for every user: the user who runs the
+// tests, and where that is root (who may write any file), also an ordinary user (nobody).
+std::vector<bool> as_other_users();
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMemoryLimitsWork = false;  // the sanitizer's shadow memory takes more than any limit

@@ -13,7 +13,7 @@ namespace {
 
 // A closed standard descriptor must not be taken by a file of the run: with standard output closed
 // the ">" file would get descriptor 1 and batrun's echo with it; with standard error closed a
-// message would land in the ">" file.
+// message would land in the ">" file. A failure that nobody could read still ends the run with 3.
 TEST(Batrun, ClosedStandardDescriptors) {
   struct Case {
     const char* name;
@@ -21,18 +21,19 @@ TEST(Batrun, ClosedStandardDescriptors) {
     Std in, out, err;
     const char* out_txt;
     const char* expected_out;
+    int code;
   };
   const Case cases[] = {
-      {"output closed", {"prog.exe >out.txt"}, Std::file, Std::closed, Std::file, "probe prog.exe\n", ""},
+      {"output closed", {"prog.exe >out.txt"}, Std::file, Std::closed, Std::file, "probe prog.exe\n", "", 0},
       {"error closed", {"prog.exe >out.txt <missing.txt"}, Std::file, Std::file, Std::closed, "",
-       "\ncase>prog.exe >out.txt <missing.txt\n"},
-      {"all closed", {"prog.exe >out.txt"}, Std::closed, Std::closed, Std::closed, "probe prog.exe\n", ""},
+       "\ncase>prog.exe >out.txt <missing.txt\n", 3},
+      {"all closed", {"prog.exe >out.txt"}, Std::closed, Std::closed, Std::closed, "probe prog.exe\n", "", 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     RawRun r = run_with(k.lines, k.in, k.out, k.err);
     ASSERT_TRUE(WIFEXITED(r.status));
-    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(WEXITSTATUS(r.status), k.code);
     EXPECT_TRUE(same_bytes(r.files["out.txt"], k.out_txt));
     EXPECT_TRUE(same_bytes(r.out, k.expected_out));  // a closed one leaves its file empty
     EXPECT_TRUE(same_bytes(r.err, ""));
@@ -53,8 +54,9 @@ TEST(Batrun, StandardOutputWithoutReader) {
 }
 
 // A message or the last line that cannot reach standard error (a full disk, /dev/full) gives exit
-// code 1 at the end, as standard output does, so that a run whose failures reached nobody never
-// ends as a clean run. Every line is still taken; a run that had nothing to say ends with 0.
+// code 1 at the end, as standard output does, before the 3 of a failed line, so that a run whose
+// failures reached nobody never ends as a clean run. Every line is still taken; a run that had
+// nothing to say ends with 0.
 TEST(Batrun, StandardErrorOrOutputThatCannotBeWritten) {
   const std::vector<std::string> failing = {"copy missing.txt x.txt", "copy out.txt copy.txt"};
   struct Case {

@@ -18,15 +18,15 @@ TEST(Batrun, CopyForms) {
   c.args({"t.bat"})
       .file("t.bat", crlf({"copy DATA\\Series.TXT", "copy data\\series.txt out\\renamed.txt",
                            "copy data\\series.txt OUT\\KEEP.txt", "copy Data\\?eries.* OUT\\", "copy .\\series.txt",
-                           "copy data\\sub\\..\\series.txt out\\via.txt"}))
+                           "copy data\\sub\\..\\series.txt out\\via.txt", "copy data\\sub\\x data\\sub\\.."}))
       .file("data/series.txt", "series\r\n")
       .file("data/sub/x", "")
       .file("out/keep.txt", "older, longer content\r\n")
       .file("out/SERIES.txt", "older\r\n");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, "The file cannot be copied onto itself.\n"
-                                "batrun: 1 of 6 copy commands failed; the first: \"copy .\\series.txt\" "
+                                "batrun: 1 of 7 copy commands failed; the first: \"copy .\\series.txt\" "
                                 "(The file cannot be copied onto itself.)\n"));
   const std::string one = "        1 file(s) copied.\n";
   EXPECT_TRUE(same_bytes(r.out, echo("case", "copy DATA\\Series.TXT") + one +
@@ -34,8 +34,11 @@ TEST(Batrun, CopyForms) {
                                     echo("case", "copy data\\series.txt OUT\\KEEP.txt") + one +
                                     echo("case", "copy Data\\?eries.* OUT\\") + "Data\\series.txt\n" + one +
                                     echo("case", "copy .\\series.txt") + "        0 file(s) copied.\n" +
-                                    echo("case", "copy data\\sub\\..\\series.txt out\\via.txt") + one));
+                                    echo("case", "copy data\\sub\\..\\series.txt out\\via.txt") + one +
+                                    echo("case", "copy data\\sub\\x data\\sub\\..") + one));
+  // A destination that ends in ".." is the folder above the one written before it.
   r.expect_files({{"series.txt", "series\r\n"},
+                  {"data/x", ""},
                   {"out/renamed.txt", "series\r\n"},
                   {"out/keep.txt", "series\r\n"},
                   {"out/SERIES.txt", "series\r\n"},
@@ -63,7 +66,7 @@ TEST(Batrun, CopyThatCannotBeDone) {
     ProgramCase c("batrun");
     c.args({"t.bat"}).file("t.bat", crlf({k.line})).file("work/wor1.ser", "1").file("work/wor2.ser", "2");
     RunResult r = c.run();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 3);
     std::string why = k.err;
     why.pop_back();
     if (why.rfind("batrun: ", 0) == 0) why.erase(0, 8);
@@ -112,7 +115,7 @@ TEST(Batrun, FileSizeLimit) {
   how.file_size_limit = 40960;
   RawRun r = launch(how);
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
-  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
   const std::string too_large = "batrun: cannot write ./../kobramund/SPI3.SER: File too large";
   EXPECT_TRUE(same_bytes(r.err, too_large + "\n" + too_large + "\n" +
                                     "batrun: 1 of 1 program failed, 2 of 3 copy commands failed; the first: \"" +
@@ -145,7 +148,7 @@ TEST(Batrun, CopyOntoAFullDisk) {
   RawRun r = launch(how);
   if (r.skipped) GTEST_SKIP() << "this machine does not let a test mount a small file system";
   ASSERT_TRUE(WIFEXITED(r.status));
-  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
   const std::string full = "cannot write ./disk/";
   EXPECT_TRUE(same_bytes(r.err, "batrun: " + full + "dest.ser: No space left on device\n" + "batrun: " + full +
                                     "big.ser: No space left on device\n" +
@@ -179,7 +182,7 @@ TEST(Batrun, WildcardCopyNeverWritesOneDestinationTwice) {
       .file("kobrast/spi1.ser", "one")
       .file("kobramund/Spi3.ser", "older");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.out, echo("case", line) + "kobrast\\spi1.ser\nkobrast\\SPI3.ser\nkobrast\\spi3.ser\n" +
                                     "        2 file(s) copied.\n"));
   const std::string refused = "this copy has already written ./kobramund/Spi3.ser; kobrast\\spi3.ser is not copied onto it";
@@ -223,7 +226,7 @@ TEST(Batrun, ReadOnlyDestinationIsRefusedForEveryUser) {
   how.modes = {{"case/ro.txt", 0444}, {"case/out/a.txt", 0440}};
   RawRun r = launch(how);
   ASSERT_TRUE(WIFEXITED(r.status));
-  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
   const std::string denied = ": Permission denied\n";
   EXPECT_TRUE(same_bytes(r.err, "batrun: cannot write ./ro.txt" + denied + "batrun: cannot write RO.TXT" + denied +
                                     "batrun: cannot write ro.txt" + denied + "batrun: cannot write ./out/a.txt" + denied +
@@ -242,12 +245,13 @@ TEST(Batrun, ReadOnlyDestinationIsRefusedForEveryUser) {
   EXPECT_EQ(r.modes, (std::map<std::string, mode_t>{{"case/ro.txt", 0444}, {"case/out/a.txt", 0440}}));
 }
 
-// Ctrl-C, SIGTERM or a closed window during the copy of a large file: the partial copy is removed,
+// Any signal whose default action ends a process, during the copy of a large file (Ctrl-C, Ctrl-\,
+// kill, a closed window, a CPU-time limit, an alarm, a user's signal): the partial copy is removed,
 // the destination keeps what it held, and batrun ends by that signal as it did before. The signal
 // goes as soon as the partial copy appears; a copy so quick that it landed first is made again from
 // a larger file.
 TEST(Batrun, CopyStoppedBySignalLeavesNoPartialCopy) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2}) {
     SCOPED_TRACE(strsignal(sig));
     bool sent = false;
     for (off_t size = off_t{256} << 20; !sent && size <= (off_t{4} << 30); size *= 4) {
@@ -270,6 +274,68 @@ TEST(Batrun, CopyStoppedBySignalLeavesNoPartialCopy) {
   }
 }
 
+// The destination looked at right before the copy takes its place: one made read-only while its
+// bytes were being copied is refused then, for every user, and keeps its bytes and its mode; no
+// partial copy is left. batrun is held stopped while the file is made read-only, as soon as the
+// partial copy appears; a copy that landed first is made again from a larger file.
+TEST(Batrun, DestinationMadeReadOnlyDuringTheCopy) {
+  const std::string line = "copy big.ser out\\spi3.ser";
+  for (const bool other : as_other_users()) {
+    SCOPED_TRACE(other ? "as nobody" : "as the user of the tests");
+    bool in_time = false;
+    for (off_t size = off_t{256} << 20; !in_time && size <= (off_t{4} << 30); size *= 4) {
+      Launch how;
+      how.files = {{"case/t.bat", crlf({line})}, {"case/out/spi3.ser", "held\r\n"}};
+      how.sparse_files["case/big.ser"] = size;
+      how.read_only_on_partial = "case/out/spi3.ser";
+      how.partial_folder = "case/out";
+      how.as_other_user = other;
+      how.modes_after = {"case/out/spi3.ser"};
+      RawRun r = launch(how);
+      in_time = r.made_read_only;
+      if (!in_time) continue;
+      ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+      EXPECT_EQ(WEXITSTATUS(r.status), 3);
+      EXPECT_TRUE(same_bytes(r.out, echo("case", line) + "        0 file(s) copied.\n"));
+      const std::string refused = "cannot write ./out/spi3.ser: Permission denied";
+      EXPECT_TRUE(same_bytes(r.err, "batrun: " + refused + "\nbatrun: 1 of 1 copy command failed; the first: \"" +
+                                        line + "\" (" + refused + ")\n"));
+      expect_same_files(r.files, {{"case/t.bat", how.files["case/t.bat"]}, {"case/out/spi3.ser", "held\r\n"}});
+      EXPECT_EQ(r.modes, (std::map<std::string, mode_t>{{"case/out/spi3.ser", 0444}}));
+    }
+    EXPECT_TRUE(in_time) << "every copy landed before its destination was made read-only";
+  }
+}
+
+// A copy carries the read, write and execute bits of its source, never the set-user-ID, set-group-ID
+// or sticky bit: a user's program copied by a run as root must not become a program that runs as
+// root, whether the copy is new or replaces a program of root's.
+TEST(Batrun, CopyNeverCarriesSetUserId) {
+  const std::vector<std::string> lines = {"copy sub\\tool.exe new.exe", "copy sub\\tool.exe old.exe",
+                                          "copy sub\\flags.txt flags.txt"};
+  for (const bool other : as_other_users()) {
+    SCOPED_TRACE(other ? "as nobody" : "as the user of the tests");
+    Launch how;
+    how.files = {{"case/t.bat", crlf(lines)}, {"case/old.exe", "older program"}, {"case/sub/flags.txt", "f"}};
+    how.executables["case/sub/tool.exe"] = kProbe;
+    how.owned_by_other = {"case/sub/tool.exe"};  // a user's program, for a run as root
+    how.modes = {{"case/sub/tool.exe", 04755}, {"case/old.exe", 0755}, {"case/sub/flags.txt", 07664}};
+    how.modes_after = {"case/new.exe", "case/flags.txt"};
+    how.as_other_user = other;
+    RawRun r = launch(how);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_TRUE(same_bytes(r.err, ""));
+    EXPECT_EQ(r.modes, (std::map<std::string, mode_t>{{"case/sub/tool.exe", 04755},
+                                                      {"case/old.exe", 0755},
+                                                      {"case/new.exe", 0755},
+                                                      {"case/sub/flags.txt", 07664},
+                                                      {"case/flags.txt", 0664}}));
+    EXPECT_EQ(r.files["case/new.exe"], read_file(kProbe));
+    EXPECT_EQ(r.files["case/old.exe"], read_file(kProbe));
+  }
+}
+
 // A wildcard of copy or del never takes a partial copy that a killed run left behind.
 TEST(Batrun, WildcardNeverTakesAPartialCopy) {
   const std::vector<std::string> lines = {"copy kobrast\\*.* kobramund", "del kobrast\\.b*"};
@@ -280,7 +346,7 @@ TEST(Batrun, WildcardNeverTakesAPartialCopy) {
       .file("kobrast/.batrun copy Ab12Cd", "part of an older copy")
       .folder("kobramund");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + "kobrast\\spi3.ser\n        1 file(s) copied.\n" +
                                     echo("case", lines[1])));
   EXPECT_TRUE(same_bytes(r.err, "Could Not Find kobrast\\.b*\nbatrun: 1 of 1 del command failed; the first: \"" +

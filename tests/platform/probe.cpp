@@ -1,10 +1,12 @@
 // A stand-in for the programs that a batch file starts (Feedix, the outside calculator, Partix).
 // Each run appends one line to "probe.log" in its current folder: where its program file lies
 // (folder and name), its arguments, what came on standard input and the files of the folder;
-// then it writes "probe " and its argv[0] to standard output. It exits with 7 when one argument
-// is "--fail", else 0.
+// then it writes "probe " and its argv[0] to standard output, followed by " SIGCHLD ignored" or
+// " SIGCHLD default" when one argument is "--sigchld". It exits with 7 when one argument is
+// "--fail", else 0.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,9 +61,11 @@ int main(int argc, char** argv) {
 
   std::string line = own_file() + " [";
   bool fail = false;
+  bool child_signal = false;
   for (int i = 0; i < argc; ++i) {
     line += (i ? "|" : "") + std::string(argv[i]);
     if (std::string(argv[i]) == "--fail") fail = true;
+    if (std::string(argv[i]) == "--sigchld") child_signal = true;
   }
   line += "] in=" + escaped(input) + " files=" + folder_files() + "\n";
   int log = open("probe.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -69,7 +73,13 @@ int main(int argc, char** argv) {
     (void)!write(log, line.data(), line.size());
     close(log);
   }
-  std::string out = "probe " + std::string(argv[0]) + "\n";
+  std::string out = "probe " + std::string(argv[0]);
+  if (child_signal) {
+    struct sigaction found {};
+    sigaction(SIGCHLD, nullptr, &found);
+    out += found.sa_handler == SIG_IGN ? " SIGCHLD ignored" : " SIGCHLD default";
+  }
+  out += "\n";
   (void)!write(1, out.data(), out.size());
   return fail ? 7 : 0;
 }

@@ -23,7 +23,7 @@ TEST(Batrun, ProgramArgumentsAndRedirections) {
       .file("in.txt", "from file\r\n")
       .file("OUT/res.txt", "older content that is longer\r\n");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   // Without "<" the program reads batrun's own standard input; without ">" it writes to batrun's
   // standard output, after the echo of its line.
   EXPECT_TRUE(same_bytes(r.out, echo("case", "prog.exe\ta  b\t-c") + "probe prog.exe\n" +
@@ -59,7 +59,7 @@ TEST(Batrun, NoWritingIntoWhatIsNoRegularFile) {
       .executable("mkfifo.exe", kMakeFifo)
       .executable("prog.exe", kProbe);
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   const std::string refused = "batrun: only a regular file or a new one can be written: ";
   EXPECT_TRUE(same_bytes(r.err, refused + "pipe\n" + refused + "PIPE\n" + refused + "pipe\n" + refused + "pipe\n" +
                                     "The system cannot find the file specified.\n"
@@ -83,7 +83,7 @@ TEST(Batrun, UnknownOrUnstartableProgram) {
       .folder("sub")
       .executable("prog.exe", kProbe);
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   const std::string unknown = "' is not recognized as an internal or external command,\noperable program or batch file.\n";
   EXPECT_TRUE(same_bytes(r.err, "'quantor.exe" + unknown + "'feedix" + unknown + "'sub" + unknown +
                                     "batrun: cannot start plain.exe: Permission denied\n" + "'*.exe" + unknown +
@@ -106,7 +106,7 @@ TEST(Batrun, NoRedirectionForAProgramThatCannotStart) {
       .executable("prog.exe", kProbe)
       .file("kept.txt", "older content\r\n");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, "batrun: cannot start plain.exe: Permission denied\n"
                                 "batrun: cannot start plain.exe: Permission denied\n"
                                 "batrun: cannot start text.exe: Exec format error\n"
@@ -143,24 +143,59 @@ TEST(Batrun, ProgramNeverTakenFromPath) {
   r.expect_files({});
 }
 
+// A batrun whose starter left SIGCHLD ignored (through exec, as some service managers and scripts do)
+// still learns how each program ended: a failing program and a nested run that failed count, and
+// the run ends with 3. The programs it starts get SIGCHLD as batrun found it.
+TEST(Batrun, ChildSignalIgnoredAtStart) {
+  const std::vector<std::string> lines = {"prog.exe --fail", "batrun inner.bat", "prog.exe --sigchld"};
+  Launch how;
+  how.files = {{"case/t.bat", crlf(lines)}, {"case/inner.bat", crlf({"prog.exe --fail"})}};
+  how.executables = {{"case/prog.exe", kProbe}, {"case/batrun", dtk::testing::program_path("batrun")}};
+  how.ignored_signals = {SIGCHLD};
+  RawRun r = launch(how);
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
+  EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + "probe prog.exe\n" + echo("case", lines[1]) +
+                                    echo("case", "prog.exe --fail") + "probe prog.exe\n" + echo("case", lines[2]) +
+                                    "probe prog.exe SIGCHLD ignored\n"));
+  EXPECT_TRUE(same_bytes(r.err, "batrun: 1 of 1 program failed; the first: \"prog.exe --fail\" (exit code 7)\n"
+                                "batrun: 2 of 3 programs failed; the first: \"prog.exe --fail\" (exit code 7)\n"));
+}
+
 // ---- redirections in process, a call failing ---------------------------------------------------
 
 dtk::batch::FileCalls system_calls;
 OneFault fault;
 
+// An open that fails.
+int failing_open(const char* path, int flags, mode_t mode) {
+  return fault.now() ? -1 : system_calls.open(path, flags, mode);
+}
+
+// An open before which another process makes the file that batrun found missing.
+int open_after_another(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) dtk::testing::put_files({{path, "theirs"}});
+  return system_calls.open(path, flags, mode);
+}
+
 // The "<" and ">" files are opened through the seam: an open that fails gives the system's reason,
-// the program does not start, and a ">" file made before it on the line is removed again.
+// the program does not start, and a ">" file made before it on the line is removed again. A ">"
+// file found missing is made only as a new file: one that appeared meanwhile is left as it is.
 TEST(BatrunInProcess, RedirectionWhoseOpenFails) {
   struct Case {
     const char* line;
     int passes;  // opens that go through first
     int error;
     const char* err;
+    int (*open)(const char*, int, mode_t) = failing_open;
+    dtk::testing::Files made = {};  // what the stand-in of the open made
   };
   const Case cases[] = {
       {"prog.exe >out.txt", 0, EACCES, "batrun: cannot write out.txt: Permission denied\n"},
       {"prog.exe <in.txt", 0, EIO, "batrun: cannot read in.txt: Input/output error\n"},
       {"prog.exe >new.txt >>out.txt", 1, ENOSPC, "batrun: cannot write out.txt: No space left on device\n"},
+      {"prog.exe >new.txt", 0, 0, "batrun: cannot write new.txt: File exists\n", open_after_another,
+       {{"new.txt", "theirs"}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.line);
@@ -168,19 +203,18 @@ TEST(BatrunInProcess, RedirectionWhoseOpenFails) {
     dtk::testing::put_files({{"in.txt", "in"}, {"out.txt", "kept"}});
     fs::copy_file(kProbe, "prog.exe");
     fs::permissions("prog.exe", fs::perms::owner_all);
-    const dtk::testing::Files before = dtk::testing::snapshot();
+    dtk::testing::Files after = dtk::testing::snapshot();
+    after.insert(k.made.begin(), k.made.end());
     CallsKept kept;
     system_calls = kept.system();
     fault = OneFault{k.passes, k.error};
-    dtk::batch::file_calls().open = [](const char* path, int flags, mode_t mode) {
-      return fault.now() ? -1 : system_calls.open(path, flags, mode);
-    };
+    dtk::batch::file_calls().open = k.open;
     Caught caught;
     dtk::batch::run_command(k.line);
     caught.release();
     EXPECT_TRUE(same_bytes(caught.err, k.err));
     EXPECT_TRUE(same_bytes(caught.out, ""));
-    EXPECT_EQ(dtk::testing::snapshot(), before);  // no probe.log: the program never started
+    EXPECT_EQ(dtk::testing::snapshot(), after);  // no probe.log: the program never started
   }
 }
 

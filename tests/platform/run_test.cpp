@@ -105,20 +105,21 @@ TEST(Batrun, LineWithNulByte) {
   ProgramCase c("batrun");
   c.args({"t.bat"}).file("t.bat", crlf({cut, "copy a.txt d.txt"})).file("a.txt", "a");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, "batrun: a line holding a NUL byte is refused\nbatrun: 1 line not run; the first: \"" +
                                     cut + "\" (a line holding a NUL byte is refused)\n"));
   EXPECT_TRUE(same_bytes(r.out, echo("case", cut) + echo("case", "copy a.txt d.txt") + "        1 file(s) copied.\n"));
   r.expect_files({{"d.txt", "a"}});
 }
 
+// A program that fails does not stop the run; the run ends with 3 once every line has been taken.
 TEST(Batrun, FailingProgramDoesNotStopTheRun) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
       .executable("feedix.exe", kProbe)
       .file("t.bat", crlf({"feedix.exe --fail", "feedix.exe next", "del feedix.exe"}));
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, "batrun: 1 of 2 programs failed; the first: \"feedix.exe --fail\" (exit code 7)\n"));
   EXPECT_TRUE(same_bytes(r.out, echo("case", "feedix.exe --fail") + "probe feedix.exe\n" +
                                     echo("case", "feedix.exe next") + "probe feedix.exe\n" +
@@ -139,7 +140,7 @@ TEST(Batrun, FailureSummary) {
       .file("plain.exe", "")
       .executable("prog.exe", kProbe);
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, "'nothere.exe' is not recognized as an internal or external command,\n"
                                 "operable program or batch file.\n"
                                 "batrun: cannot start plain.exe: Permission denied\n"
@@ -188,7 +189,7 @@ TEST(Batrun, LineWithALoneCarriageReturn) {
     ProgramCase c("batrun");
     c.args({"t.bat"}).file("t.bat", text).file("old.txt", "old").file("a.txt", "a").file("keep.txt", "keep");
     RunResult r = c.run();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 3);
     const std::string line = "del old.txt\rcopy a.txt keep.txt";
     EXPECT_TRUE(same_bytes(r.out, echo("case", line)));
     EXPECT_TRUE(same_bytes(r.err, "batrun: " + refused + "\nbatrun: 1 line not run; the first: \"" + line + "\" (" +
@@ -201,7 +202,7 @@ TEST(Batrun, LineWithALoneCarriageReturn) {
     ProgramCase c("batrun");
     c.args({"t.bat"}).file("t.bat", crlf(lines) + "copy a.txt e.txt\r").file("a.txt", "a");
     RunResult r = c.run();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 3);
     const std::string one = "        1 file(s) copied.\n";
     EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + one + echo("case", lines[1]) + echo("case", lines[2]) +
                                       echo("case", lines[3]) + one + echo("case", "copy a.txt e.txt") + one));
@@ -219,12 +220,12 @@ TEST(Batrun, NestingEndsAtEightLevels) {
       .file("loop.bat", crlf({"batrun loop.bat"}))
       .executable("batrun", dtk::testing::program_path("batrun"));
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   std::string out;
   for (int i = 0; i < 8; ++i) out += echo("case", "batrun loop.bat");
   EXPECT_TRUE(same_bytes(r.out, out));
   // The eighth run counts the refused ninth as a failed program and ends with 3, and so each run
-  // around it; the outermost ends with 0.
+  // around it, the outermost too.
   std::string err = "batrun: batch files nested more than 8 deep are refused: loop.bat\n"
                     "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 1)\n";
   for (int i = 0; i < 7; ++i) err += "batrun: 1 of 1 program failed; the first: \"batrun loop.bat\" (exit code 3)\n";
@@ -233,7 +234,8 @@ TEST(Batrun, NestingEndsAtEightLevels) {
 }
 
 // A nested run in which a line failed ends with exit code 3, so that the run that started it
-// counts it as a failed program and quotes its line; one in which every line went well ends with 0.
+// counts it as a failed program, quotes its line and ends with 3 itself; one in which every line
+// went well ends with 0.
 TEST(Batrun, NestedRunThatFailedIsAFailedProgram) {
   ProgramCase c("batrun");
   c.args({"t.bat"})
@@ -243,7 +245,7 @@ TEST(Batrun, NestedRunThatFailedIsAFailedProgram) {
       .file("a.txt", "a")
       .executable("batrun", dtk::testing::program_path("batrun"));
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.out, echo("case", "batrun bad.bat") + echo("case", "copy missing.txt x.txt") +
                                     "        0 file(s) copied.\n" + echo("case", "batrun good.bat") +
                                     echo("case", "copy a.txt b.txt") + "        1 file(s) copied.\n"));
@@ -268,7 +270,7 @@ TEST(Batrun, NestedRunKeepsTheOuterTree) {
       .folder("top/kobramund")
       .executable("top/batrun", dtk::testing::program_path("batrun"));
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.out, echo("kobrast", "cd..") + echo("top", "batrun inner.bat") + echo("top", inner[0]) +
                                     "        0 file(s) copied.\n" + echo("top", inner[1]) + echo("top", inner[2]) +
                                     "        1 file(s) copied.\n"));

@@ -51,7 +51,7 @@ TEST(Batrun, DelForms) {
       .file("sub/x1.dat", "")
       .file("sub/x12.dat", "");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, "Could Not Find *.none\n"
                                 "batrun: del deletes files, not folders: sub\n"
                                 "batrun: deleting every file of a folder is refused: *\n"
@@ -61,6 +61,34 @@ TEST(Batrun, DelForms) {
   r.after.erase("t.bat");
   std::map<std::string, std::string> left{{"spi1.ser", ""}, {"sub/x12.dat", ""}};
   EXPECT_EQ(r.after, left);
+}
+
+// A read-only file (its owner may not write it) is kept by del, for every user, root included, as
+// the batch files' own system keeps it: the del fails and is counted, and a wildcard del takes the
+// other files. A symbolic link to a read-only file is taken away itself.
+TEST(Batrun, DelKeepsReadOnlyFiles) {
+  const std::vector<std::string> lines = {"del ro.txt", "del *.txt", "del sub\\RO.DAT"};
+  for (const bool other : as_other_users()) {
+    SCOPED_TRACE(other ? "as nobody" : "as the user of the tests");
+    Launch how;
+    how.files = {{"case/t.bat", crlf(lines)}, {"case/ro.txt", "ro"}, {"case/a.txt", "a"},
+                 {"case/b.txt", "b"}, {"case/sub/ro.dat", "ro"}};
+    how.links = {{"case/link.txt", "ro.txt"}};
+    how.modes = {{"case/ro.txt", 0444}, {"case/b.txt", 0644}, {"case/sub/ro.dat", 0555}};
+    how.as_other_user = other;
+    RawRun r = launch(how);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 3);
+    EXPECT_TRUE(same_bytes(r.out, echo("case", lines[0]) + echo("case", lines[1]) + echo("case", lines[2])));
+    const std::string denied = ": Permission denied\n";
+    EXPECT_TRUE(same_bytes(r.err, "batrun: cannot delete ./ro.txt" + denied + "batrun: cannot delete ./ro.txt" + denied +
+                                      "batrun: cannot delete ./sub/ro.dat" + denied +
+                                      "batrun: 3 of 3 del commands failed; the first: \"del ro.txt\" (cannot delete "
+                                      "./ro.txt: Permission denied)\n"));
+    expect_same_files(r.files, {{"case/t.bat", crlf(lines)}, {"case/ro.txt", "ro"}, {"case/sub/ro.dat", "ro"}});
+    EXPECT_TRUE(r.links.empty());
+    EXPECT_EQ(r.modes, (std::map<std::string, mode_t>{{"case/ro.txt", 0444}, {"case/sub/ro.dat", 0555}}));
+  }
 }
 
 // Every pattern of wildcards and dots alone that can take a name of any length would empty the
@@ -85,7 +113,7 @@ TEST(Batrun, DelRefusesPatternsThatTakeEveryFile) {
       .file(".hidden", "")
       .file("sub/y.txt", "");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.err, err));
   std::map<std::string, std::string> left = r.before;
   left.erase("a");  // the one file that "del ?" takes
@@ -99,7 +127,7 @@ TEST(Batrun, ChangeFolder) {
       .file("t.bat", crlf({"cd ONE", "cd two\\THREE", "cd..", "cd ..\\..", "cd nowhere", "cd one two", "cd.. x",
                            "cd one > x.txt"}));
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(same_bytes(r.out, echo("case", "cd ONE") + echo("one", "cd two\\THREE") + echo("three", "cd..") +
                                     echo("Two", "cd ..\\..") + echo("case", "cd nowhere") +
                                     echo("case", "cd one two") + echo("case", "cd.. x") +
@@ -143,7 +171,7 @@ TEST(Batrun, PathsStayInTheTree) {
       .file("top/kobramund/a.ser", "a")
       .file("outside.txt", "outside");
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   const std::string out_of_tree = "batrun: the path leads out of the folder tree of this run: ";
   const std::string no_program = "batrun: a program starts only from the current folder or a folder below it: ";
   EXPECT_TRUE(same_bytes(r.err, out_of_tree + "..\\..\\outside.txt\n" +
@@ -186,7 +214,7 @@ TEST(Batrun, PathEndingInBackslashNamesAFolder) {
       .folder("top/kobrast/sub")
       .executable("top/kobrast/prog.exe", kProbe);
   RunResult r = c.run();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   const std::string no_path = "The system cannot find the path specified.\n";
   EXPECT_TRUE(same_bytes(r.err, no_path + no_path + no_path + no_path + no_path +
                                     "batrun: 3 of 4 copy commands failed, 1 of 1 del command failed, 1 line not run; "
@@ -228,7 +256,7 @@ TEST(Batrun, DotDotAfterALinkTakesAwayTheLink) {
   how.links["top/mund"] = "../outside/data";
   RawRun r = launch(how);
   ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
-  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
   const std::string top = r.tree + "/top";
   const std::string one = "        1 file(s) copied.\n";
   EXPECT_TRUE(same_bytes(r.out, echo("kobrast", lines[0]) + one + echo("kobrast", lines[1]) + echo("mund", lines[2]) +

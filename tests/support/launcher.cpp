@@ -45,6 +45,7 @@ int output_descriptor(Stream kind, const std::string& file) {
 void exec_program(const ProgramStart& start) {
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
+  for (const int sig : start.ignored_signals) signal(sig, SIG_IGN);
   // Everything that takes memory comes before the limits: under a small memory limit only the
   // program may run short.
   std::vector<char*> argv{const_cast<char*>(start.argv0.empty() ? start.exe.c_str() : start.argv0.c_str())};
@@ -74,6 +75,8 @@ void exec_program(const ProgramStart& start) {
     const rlimit limit{value, value};
     if (value > 0 && setrlimit(resource, &limit) != 0) _exit(126);
   }
+  const rlimit no_core{0, 0};
+  if (setrlimit(RLIMIT_CORE, &no_core) != 0) _exit(126);
   if (start.as_other_user && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   }

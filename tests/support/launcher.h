@@ -43,12 +43,16 @@ struct ProgramStart {
   rlim_t memory_limit = 0;     // RLIMIT_AS in bytes; 0 for none
   bool as_other_user = false;  // as the user nobody, when the test runs as root
   std::vector<std::pair<std::string, std::string>> env;  // variables set for the program
+  // Signals ignored when the program starts, as a starter leaves them to it through exec (SIGCHLD
+  // by some service managers, SIGHUP by nohup).
+  std::vector<int> ignored_signals;
 };
 
 // In a process just forked: the streams, folder, limits, user and variables of `start`, SIGPIPE and
-// SIGXFSZ at their defaults (as a shell starts a program, whatever the test runner ignores), then
-// the program. Exits with 126 when the start cannot be made ready, 127 when the program cannot be
-// executed.
+// SIGXFSZ at their defaults (as a shell starts a program, whatever the test runner ignores) and the
+// signals of `ignored_signals` ignored, then the program. A program ended by a signal leaves no core
+// file in its folder. Exits with 126 when the start cannot be made ready, 127 when the program
+// cannot be executed.
 [[noreturn]] void exec_program(const ProgramStart& start);
 
 // Forks and starts the program, in a process group of its own, so that the hang guard ends every
