@@ -24,7 +24,7 @@ RELEASE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 # stops the build where it cannot install it. It is silent, and runs nothing, when all is there.
 
 # install/ is a folder of the source tree: without .PHONY, make would take it for the target.
-.PHONY: all build test release demo install sanitize bench bench-capacity fuzz-build fuzz fuzz-short clean
+.PHONY: all build test release demo install sanitize-build sanitize bench bench-capacity fuzz-build fuzz fuzz-short clean
 
 all: build
 
@@ -33,10 +33,13 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
-# ctest lists a skipped test as "(Skipped)" alone; skip_reasons.sh adds the reason the test gave.
+# $(call tests_in,FOLDER): every test of the build in FOLDER, then why each skipped test was skipped
+# (ctest lists one as "(Skipped)" alone; skip_reasons.sh adds the reason the test gave), also after
+# a failing test, whose failure still fails the command.
+tests_in = ctest --test-dir $(1) --output-on-failure -j $(JOBS); status=$$?; tests/support/skip_reasons.sh $(1); exit $$status
+
 test: build
-	ctest --test-dir build --output-on-failure -j $(JOBS)
-	@tests/support/skip_reasons.sh build
+	$(call tests_in,build)
 
 release:
 	@.ci/setup demo
@@ -49,11 +52,12 @@ demo: release
 install: release
 	cmake --install build-release --prefix "$(PREFIX)" --strip
 
-sanitize:
+sanitize-build:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDTK_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
-	@tests/support/skip_reasons.sh build-asan
+
+sanitize: sanitize-build
+	$(call tests_in,build-asan)
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDTK_BENCH=ON

@@ -9,6 +9,9 @@
 #   other-folder an output folder that holds something else is refused and left alone
 #   locations    index series files of fewer locations than the monthly series (Pluvix told two
 #                locations of three), named with both counts
+#   empty-result a program that ends with 0 but leaves its result file empty
+#   series-lines an index series file a month line too long or too short after a program that ends
+#                with 0, named with its count of lines
 #
 #   demo_failure_test.sh BIN_DIR CASE
 set -euo pipefail
@@ -31,6 +34,17 @@ demo_ends() {
   shift 2
   "$demo" "$@" >"$output" 2>&1 || rc=$?
   [[ $rc -eq $want ]] || fault "demo $*: exit code $rc, not $want"
+}
+
+# programs_with FOLDER PROGRAM BODY: FOLDER holds the built programs, but PROGRAM is a shell script
+# of BODY (which may start the built one, "$bin/PROGRAM").
+programs_with() {
+  local p
+  mkdir -p -- "$1"
+  for p in "$bin"/*; do ln -s -- "$p" "$1/${p##*/}"; done
+  rm -- "$1/$2"
+  printf '#!/bin/sh\n%s\n' "$3" >"$1/$2"
+  chmod 755 -- "$1/$2"
 }
 
 case "$case" in
@@ -83,6 +97,26 @@ case "$case" in
     sed -i '2s/.*/2/' "$work/two/answers/pluvix.txt"
     demo_ends 1 "$work/d.out" --bin "$bin" --example "$work/two" "$work/out"
     expect "demo: step 04 (batrun copycalcselect.bat in rostan) failed: rostamir/pi1.ser has 2 locations, not 3" "$work/d.out"
+    ;;
+
+  empty-result)
+    # A Tolvring that writes nothing: risk.res keeps the installation's empty file.
+    programs_with "$work/bin" tolvring 'exit 0'
+    demo_ends 1 "$work/e.out" --bin "$work/bin" --example "$small" "$work/out"
+    expect "demo: step 15 (tolvring in kobramund) failed: kobramund/risk.res is missing or empty" "$work/e.out"
+    ;;
+
+  series-lines)
+    # A Pluvix that leaves pi1.ser a month line too long (its last line twice) or too short; the
+    # copy in rostamir is checked.
+    #          LINES  AFTER THE BUILT PLUVIX, IN rostan
+    for row in "363    tail -n 1 pi1.ser >>pi1.ser" \
+               "361    sed -i '\$d' pi1.ser"; do
+      read -r lines edit <<<"$row"
+      programs_with "$work/bin$lines" pluvix "\"$bin/pluvix\" || exit; $edit"
+      demo_ends 1 "$work/$lines.out" --bin "$work/bin$lines" --example "$small" "$work/out$lines"
+      expect "demo: step 04 (batrun copycalcselect.bat in rostan) failed: rostamir/pi1.ser has $lines lines, not the 362 of 360 months" "$work/$lines.out"
+    done
     ;;
 
   *)

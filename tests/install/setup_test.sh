@@ -15,6 +15,7 @@ mkdir -p "$work/tree/.ci"
 cp -- "$source_tree/.ci/setup" "$work/tree/.ci/setup"
 
 gtest_dir=lib/cmake/GTest
+gtest_multiarch_dir=lib/x86_64-linux-gnu/cmake/GTest
 fuzzer=lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 n=0
 tools=("$(command -v mktemp)" "$(command -v tail)" "$(command -v rm)")
@@ -27,8 +28,9 @@ stand_in() {
 }
 
 # lay_machine MACHINE HAS...: a machine that has the tools and packages HAS (c++ cmake make clang++
-# gtest benchmark libfuzzer apt-get sudo root); apt-get fails with apt-fails, and installs nothing
-# with apt-inert. Any machine has mktemp, tail and rm.
+# gtest benchmark libfuzzer apt-get sudo root); gtest-multiarch is GoogleTest where Debian lays it,
+# under lib/<multiarch>/cmake only. apt-get fails with apt-fails, and installs nothing with
+# apt-inert. Any machine has mktemp, tail and rm.
 lay_machine() {
   local m="$1" has
   shift
@@ -40,6 +42,7 @@ lay_machine() {
     case "$has" in
       c++ | cmake | make | clang++) stand_in "$m" "$has" ;;
       gtest) mkdir -p "$m/$gtest_dir" && : >"$m/$gtest_dir/GTestConfig.cmake" ;;
+      gtest-multiarch) mkdir -p "$m/$gtest_multiarch_dir" && : >"$m/$gtest_multiarch_dir/GTestConfig.cmake" ;;
       benchmark) mkdir -p "$m/lib/cmake/benchmark" && : >"$m/lib/cmake/benchmark/benchmarkConfig.cmake" ;;
       libfuzzer) mkdir -p "$m/${fuzzer%/*}" && : >"$m/$fuzzer" ;;
       root) stand_in "$m" id 'echo 0' ;;
@@ -101,7 +104,7 @@ expect demo "cmake make" "CXX=$work/no/g++" 1 "" \
   "setup: a C++ compiler is missing for the programs, and there is no apt-get to install it: install it with this system's package manager (on Debian or Ubuntu: apt-get install g++)" \
   ""
 # GoogleTest where find_package finds it: at GTest_DIR of the test build's cache or of the
-# environment, under CMAKE_PREFIX_PATH or GTest_ROOT.
+# environment, under CMAKE_PREFIX_PATH or GTest_ROOT, and under lib/<multiarch>/cmake, as on Debian.
 mkdir -p "$work/elsewhere/$gtest_dir" "$work/tree/build"
 : >"$work/elsewhere/$gtest_dir/GTestConfig.cmake"
 printf 'GTest_DIR:PATH=%s\n' "$work/elsewhere/$gtest_dir" >"$work/tree/build/CMakeCache.txt"
@@ -110,6 +113,7 @@ rm -- "$work/tree/build/CMakeCache.txt"
 expect test "$cxx_tools" "GTest_DIR=$work/elsewhere/$gtest_dir" 0 "" "" ""
 expect test "$cxx_tools" "CMAKE_PREFIX_PATH=$work/none:$work/elsewhere" 0 "" "" ""
 expect test "$cxx_tools" "GTest_ROOT=$work/elsewhere" 0 "" "" ""
+expect test "$cxx_tools gtest-multiarch" "" 0 "" "" ""
 # Installed through apt-get, as root or through sudo: one line first.
 expect test "$cxx_tools apt-get root" "" 0 \
   "setup: GoogleTest is missing for the tests: installing it (apt-get install libgtest-dev)" "" \
@@ -117,6 +121,9 @@ expect test "$cxx_tools apt-get root" "" 0 \
 expect test "make apt-get sudo" "" 0 \
   "setup: a C++ compiler, CMake and GoogleTest are missing for the tests: installing them (sudo apt-get install g++ cmake libgtest-dev)" "" \
   "id -u"$'\n'"sudo ${update}${update}sudo apt-get install -y -q g++ cmake libgtest-dev"$'\n'"apt-get install -y -q g++ cmake libgtest-dev"
+expect all "$cxx_tools clang++ benchmark libfuzzer apt-get root" "" 0 \
+  "setup: GoogleTest is missing for the build: installing it (apt-get install libgtest-dev)" "" \
+  "id -u"$'\n'"${update}apt-get install -y -q libgtest-dev"
 expect all "$cxx_tools gtest apt-inert root" "" 1 \
   "setup: Google Benchmark, clang and libFuzzer are missing for the build: installing them (apt-get install libbenchmark-dev clang libclang-rt-dev)" \
   "setup: Google Benchmark, clang and libFuzzer are missing for the build even after apt-get install libbenchmark-dev clang libclang-rt-dev: install them by other means, where CMake finds them (PATH, CMAKE_PREFIX_PATH)" \

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,16 +63,24 @@ struct Outcome {
 };
 
 // Every entry of the folder: a regular file by its bytes, anything else by its kind, so that an
-// entry that appears, vanishes or changes its kind shows.
+// entry that appears, vanishes or changes its kind shows. A file the test itself cannot read is a
+// fault of the test, not an empty file.
 Files snapshot(const fs::path& dir) {
   Files entries;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     const fs::file_status st = e.symlink_status();
-    if (fs::is_symlink(st)) entries[name] = "<link to " + fs::read_symlink(e.path()).string() + ">";
-    else if (fs::is_fifo(st)) entries[name] = "<fifo>";
-    else if (fs::is_directory(st)) entries[name] = "<folder>";
-    else entries[name] = get_file(e.path().string());
+    if (fs::is_symlink(st)) {
+      entries[name] = "<link to " + fs::read_symlink(e.path()).string() + ">";
+    } else if (fs::is_fifo(st)) {
+      entries[name] = "<fifo>";
+    } else if (fs::is_directory(st)) {
+      entries[name] = "<folder>";
+    } else if (std::optional<std::string> bytes = read_file(e.path().string())) {
+      entries[name] = std::move(*bytes);
+    } else {
+      ADD_FAILURE() << "the test cannot read " << name << " for its snapshot";
+    }
   }
   return entries;
 }
@@ -101,8 +110,10 @@ Outcome run(const std::string& program, const Folder& folder, const std::string&
     chmod(work.c_str(), 0755);
     for (const auto& [name, content] : folder.files) chmod((work / name).c_str(), 0666);
   }
-  for (const auto& [name, mode] : folder.modes) chmod((work / name).c_str(), mode);
+  // The snapshot comes before the modes, which may keep the test's own user from reading a file
+  // (root reads any file, its owner not one of mode 0222); a mode changes no byte.
   o.before = snapshot(work);
+  for (const auto& [name, mode] : folder.modes) chmod((work / name).c_str(), mode);
 
   std::string exe = program_path(program);
   if (start.as_other_user && geteuid() == 0) {
