@@ -175,9 +175,13 @@ RawRun launch(const Launch& how) {
     fs::resize_file(root / "tree" / name, static_cast<std::uintmax_t>(size));
   }
   put(root / "io/stdin", "");
-  // The user nobody may then enter the tree and write its files; only setuid-free modes survive a
-  // change of owner, so the modes are set again.
+  dtk::testing::ProgramStart start = batrun_start(how, root);
+  // The user nobody may then enter the tree and write its files; a change of owner takes away the
+  // set-user-ID bit, so the modes are set again. The build folder may be closed to nobody: a copy
+  // of batrun beside the tree runs for anyone.
   if (how.as_other_user && geteuid() == 0) {
+    fs::copy_file(start.exe, root / "batrun");
+    start.exe = (root / "batrun").string();
     give_to_nobody(root);
     for (const auto& [name, mode] : how.modes) chmod((root / "tree" / name).c_str(), mode);
   }
@@ -186,7 +190,6 @@ RawRun launch(const Launch& how) {
     watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     EXPECT_GE(inotify_add_watch(watch, (root / "tree" / how.partial_folder).c_str(), IN_CREATE), 0);
   }
-  const dtk::testing::ProgramStart start = batrun_start(how, root);
   pid_t pid = -1;
   if (how.small_disk.empty()) {
     pid = dtk::testing::start_program(start);
