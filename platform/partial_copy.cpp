@@ -29,13 +29,16 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
-// Whether signal `sig` (1 to NSIG - 1) ends the process by its default action.
-bool ends_batrun(int sig) {
-  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
-  for (int s : kEndingSignals) {
-    if (s == sig) return true;
-  }
-  return false;
+// Those signals as a set, made once.
+const sigset_t& ending_signals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : kEndingSignals) sigaddset(&s, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+    return s;
+  }();
+  return set;
 }
 
 // The path of the partial copy under way, where a signal handler can reach it: a fixed buffer, since
@@ -60,21 +63,11 @@ extern "C" void remove_and_end(int sig) {
   (void)raise(sig);
 }
 
-sigset_t the_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (ends_batrun(sig)) sigaddset(&set, sig);
-  }
-  return set;
-}
-
 // The signals held back while the partial copy is made and named, so that none comes between.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    const sigset_t set = the_signals();
-    (void)sigprocmask(SIG_BLOCK, &set, &before_);
+    (void)sigprocmask(SIG_BLOCK, &ending_signals(), &before_);
   }
   ~SignalsHeld() { (void)sigprocmask(SIG_SETMASK, &before_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
@@ -91,12 +84,14 @@ PartialCopy::PartialCopy(const std::string& folder) {
   // The handlers go in for the signals that batrun's starter did not ignore (a run started with
   // nohup keeps SIGHUP ignored, a run in the background of a shell without job control SIGINT), and
   // that batrun does not ignore itself (SIGPIPE, SIGXFSZ). Each blocks the others while it runs.
-  const sigset_t all = the_signals();
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (!ends_batrun(sig) || sigaction(sig, nullptr, &kept_[sig]) != 0 || kept_[sig].sa_handler == SIG_IGN) continue;
+    if (sigismember(&ending_signals(), sig) != 1 || sigaction(sig, nullptr, &kept_[sig]) != 0 ||
+        kept_[sig].sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = remove_and_end;
-    action.sa_mask = all;
+    action.sa_mask = ending_signals();
     (void)sigaction(sig, &action, nullptr);
   }
   const SignalsHeld held;
@@ -115,7 +110,9 @@ PartialCopy::~PartialCopy() {
   if (!path_.empty()) (void)file_calls().unlink(path_.c_str());
   registered = 0;
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (ends_batrun(sig) && kept_[sig].sa_handler != SIG_IGN) (void)sigaction(sig, &kept_[sig], nullptr);
+    if (sigismember(&ending_signals(), sig) == 1 && kept_[sig].sa_handler != SIG_IGN) {
+      (void)sigaction(sig, &kept_[sig], nullptr);
+    }
   }
 }
 

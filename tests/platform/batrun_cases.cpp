@@ -127,14 +127,12 @@ bool hold_stopped(pid_t pid) {
   }
 }
 
-constexpr uid_t kNobody = 65534;
-
 // Gives `path`, and all below it, to the user nobody.
 void give_to_nobody(const fs::path& path) {
-  EXPECT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+  EXPECT_EQ(lchown(path.c_str(), dtk::testing::kOtherUser, dtk::testing::kOtherUser), 0) << path;
   if (!fs::is_directory(fs::symlink_status(path))) return;
   for (const auto& e : fs::recursive_directory_iterator(path)) {
-    EXPECT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+    EXPECT_EQ(lchown(e.path().c_str(), dtk::testing::kOtherUser, dtk::testing::kOtherUser), 0) << e.path();
   }
 }
 

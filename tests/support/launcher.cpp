@@ -19,8 +19,6 @@ namespace dtk::testing {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 // The descriptor that a standard output or error of this kind writes to; -1 when closed.
 int output_descriptor(Stream kind, const std::string& file) {
   switch (kind) {
@@ -78,7 +76,7 @@ void exec_program(const ProgramStart& start) {
   const rlimit no_core{0, 0};
   if (setrlimit(RLIMIT_CORE, &no_core) != 0) _exit(126);
   if (start.as_other_user && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(126);
   }
   execv(start.exe.c_str(), argv.data());
   _exit(127);

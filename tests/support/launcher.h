@@ -22,6 +22,9 @@
 
 namespace dtk::testing {
 
+// The other user that a test may start a program as, when it runs as root: nobody.
+inline constexpr uid_t kOtherUser = 65534;
+
 // What a standard stream of a started program is.
 enum class Stream {
   file,         // the file named for it (made anew for output and error)
